@@ -1,0 +1,48 @@
+#include "logger.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+QFile *Logger::logFile = nullptr;
+QMutex Logger::logMutex;
+
+// Eight characters each, so every message starts at the same column.
+const QHash<QtMsgType, QString> Logger::levelTexts = {
+    {QtDebugMsg, QStringLiteral(" DEBUG  ")},
+    {QtInfoMsg, QStringLiteral("  INFO  ")},
+    {QtWarningMsg, QStringLiteral("WARNING ")},
+    {QtCriticalMsg, QStringLiteral("CRITICAL")},
+    {QtFatalMsg, QStringLiteral(" FATAL  ")},
+};
+
+void Logger::init()
+{
+    if (logFile)
+        return;
+
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(folder);
+
+    logFile = new QFile(folder + QStringLiteral("/Skelvo.log"));
+    // A file that cannot be opened only means that lines are dropped.
+    logFile->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+
+    qInstallMessageHandler(Logger::messageHandler);
+}
+
+void Logger::messageHandler(QtMsgType type, const QMessageLogContext &, const QString &msg)
+{
+    QMutexLocker locker(&logMutex);
+
+    const QString level = levelTexts.value(type);
+    const QString time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"));
+    // One multi-argument substitution, so "%1" inside msg stays as it is.
+    const QString line = QStringLiteral("%1 %2 %3\n").arg(time, level, msg);
+
+    if (logFile && logFile->isOpen()) {
+        logFile->write(line.toUtf8());
+        logFile->flush();
+    }
+}

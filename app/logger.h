@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QHash>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+class QFile;
+
+// Appends every debug, info and warning message of every thread, time-stamped
+// and tagged with its level, as one line to Skelvo.log in the application data
+// folder. Never instantiated.
+class Logger : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void init();
+    static void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &msg);
+
+private:
+    Logger() = delete;
+
+    static QFile *logFile;
+    static const QHash<QtMsgType, QString> levelTexts;
+    static QMutex logMutex;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "basedeviceinfo.h"
+#include "linkconfig.h"
+
+#include <QObject>
+
+class BaseDeviceWorker;
+class QThread;
+class QWidget;
+
+// Main-thread half of one device family: owns the worker and its thread and
+// shows the worker's errors to the user.
+class BaseDeviceController : public QObject
+{
+    Q_OBJECT
+
+public:
+    BaseDeviceController();
+    ~BaseDeviceController() override;
+
+    virtual int typeId() const = 0;
+    virtual void openSetupDialog(QWidget *parent, BaseDeviceInfo info) = 0;
+
+    void startWorkerThread();
+
+public slots:
+    virtual void SettingsApplied(QString msg) = 0;
+    void ErrorOccurred(QString message);
+
+signals:
+    void start();
+    void stop();
+    void sendConfigToWorker(ConfigPtr config);
+    void dataReady(BaseDeviceInfo info);
+
+protected:
+    BaseDeviceWorker *worker = nullptr;
+    QThread *thread = nullptr;
+};

@@ -1,0 +1,90 @@
+#include "basedeviceworker.h"
+
+#include <QDebug>
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QUdpSocket>
+#include <QVariant>
+
+namespace {
+const char *const interfaceNameProperty = "interfaceName";
+}
+
+BaseDeviceWorker::BaseDeviceWorker() = default;
+
+BaseDeviceWorker::~BaseDeviceWorker()
+{
+    closeSockets();
+}
+
+void BaseDeviceWorker::Stop()
+{
+    closeSockets();
+}
+
+void BaseDeviceWorker::openSockets()
+{
+    qDeleteAll(sockets);
+    sockets.clear();
+
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &iface : interfaces) {
+        const QNetworkInterface::InterfaceFlags flags = iface.flags();
+        if (!flags.testFlag(QNetworkInterface::IsUp) || flags.testFlag(QNetworkInterface::IsLoopBack))
+            continue;
+
+        const QList<QNetworkAddressEntry> entries = iface.addressEntries();
+        for (const QNetworkAddressEntry &entry : entries) {
+            const QHostAddress address = entry.ip();
+            if (address.protocol() != QAbstractSocket::IPv4Protocol)
+                continue;
+
+            auto *socket = new QUdpSocket(this);
+            socket->setProperty(interfaceNameProperty, iface.humanReadableName());
+            // One socket per address: a broadcast from a socket bound to the
+            // wildcard would leave through one interface only on Windows.
+            if (socket->bind(address, 0, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+                connect(socket, &QUdpSocket::readyRead, this, [this, socket] { readPendingDatagrams(socket); });
+                sockets.append(socket);
+            } else {
+                socket->deleteLater();
+            }
+        }
+    }
+}
+
+void BaseDeviceWorker::sendBroadcast(const QByteArray &payload, quint16 port)
+{
+    for (QUdpSocket *socket : std::as_const(sockets)) {
+        socket->writeDatagram(payload, QHostAddress(QHostAddress::Broadcast), port);
+        qDebug() << "Sent" << payload << "to 255.255.255.255 from" << socket->localAddress().toString()
+                 << "via" << socket->property(interfaceNameProperty).toString();
+    }
+}
+
+void BaseDeviceWorker::closeSockets()
+{
+    if (sockets.isEmpty())
+        return;
+    for (QUdpSocket *socket : std::as_const(sockets)) {
+        socket->close();
+        socket->disconnect();
+        delete socket;
+    }
+    sockets.clear();
+    qDebug() << "All sockets closed and scheduled for deletion.";
+}
+
+void BaseDeviceWorker::readPendingDatagrams(QUdpSocket *socket)
+{
+    while (socket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = socket->receiveDatagram();
+        if (!datagram.isValid())
+            continue;
+        // Our own broadcast coming back on the socket that sent it.
+        if (datagram.senderAddress() == socket->localAddress())
+            continue;
+        processIncomingDatagram(datagram);
+    }
+}

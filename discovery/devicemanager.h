@@ -1,0 +1,39 @@
+#pragma once
+
+#include "basedeviceinfo.h"
+
+#include <QList>
+#include <QObject>
+
+class BaseDeviceController;
+class QTimer;
+class QWidget;
+
+// Runs a timed search over every device family and routes settings requests
+// to the family that found the device.
+class DeviceManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DeviceManager(QObject *parent = nullptr);
+    ~DeviceManager() override;
+
+    void addController(BaseDeviceController *controller);
+    void startSearch();
+    void stopSearch();
+    void openSetup(QWidget *parent, BaseDeviceInfo info);
+
+signals:
+    void startAll();
+    void stopAll();
+    void dataReady(BaseDeviceInfo info);
+    void searchEnded();
+
+private slots:
+    void onGlobalTimeout();
+
+private:
+    QList<BaseDeviceController *> controllers;
+    QTimer *timer = nullptr;
+};

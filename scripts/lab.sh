@@ -1,0 +1,76 @@
+# The network lab: an isolated workstation namespace (where tests and the
+# program run) and a device namespace (where simulated devices answer), joined
+# by a veth pair that is created inside the namespaces and never touches the
+# machine's own network. Source this file, then call lab_up and lab_down.
+#
+#   workstation  10.231.0.1/24 (optionally 10.231.0.3/24)  --veth--  10.231.0.254/24  device
+#   device range 10.232.0.0/22 is local to the device namespace and routed from
+#   the workstation through 10.231.0.254, so one simulator answers from up to
+#   1022 addresses.
+#
+# A third namespace holds nothing but a loopback, for "no usable interface".
+
+LAB_WS_ADDR=10.231.0.1
+LAB_WS_ADDR2=10.231.0.3
+LAB_DEV_ADDR=10.231.0.254
+LAB_DEVICE_RANGE=10.232.0.0/22
+
+lab_up() {
+    if [ "$(id -u)" != 0 ]; then
+        echo "lab: network namespaces need root (run with sudo)" >&2
+        return 1
+    fi
+    LAB_ID=$(printf '%x%04x' $(($$ % 4096)) $((RANDOM % 65536)))
+    LAB_WS=skelvo-ws-$LAB_ID
+    LAB_DEV=skelvo-dev-$LAB_ID
+    LAB_EMPTY=skelvo-empty-$LAB_ID
+    LAB_WS_IF=skw$LAB_ID
+    LAB_DEV_IF=skd$LAB_ID
+    LAB_UP=1
+
+    ip netns add "$LAB_WS" &&
+    ip netns add "$LAB_DEV" &&
+    ip netns add "$LAB_EMPTY" &&
+    ip -n "$LAB_WS" link add "$LAB_WS_IF" type veth peer name "$LAB_DEV_IF" netns "$LAB_DEV" &&
+    ip -n "$LAB_WS" addr add "$LAB_WS_ADDR/24" dev "$LAB_WS_IF" &&
+    ip -n "$LAB_DEV" addr add "$LAB_DEV_ADDR/24" dev "$LAB_DEV_IF" &&
+    ip -n "$LAB_WS" link set lo up &&
+    ip -n "$LAB_DEV" link set lo up &&
+    ip -n "$LAB_EMPTY" link set lo up &&
+    ip -n "$LAB_WS" link set "$LAB_WS_IF" up &&
+    ip -n "$LAB_DEV" link set "$LAB_DEV_IF" up &&
+    ip -n "$LAB_DEV" route add local "$LAB_DEVICE_RANGE" dev lo &&
+    ip -n "$LAB_WS" route add "$LAB_DEVICE_RANGE" via "$LAB_DEV_ADDR" || {
+        echo "lab: could not build the network lab" >&2
+        lab_down
+        return 1
+    }
+
+    export SKELVO_LAB_WS=$LAB_WS SKELVO_LAB_DEV=$LAB_DEV SKELVO_LAB_EMPTY=$LAB_EMPTY
+    export SKELVO_LAB_WS_IF=$LAB_WS_IF SKELVO_LAB_DEV_IF=$LAB_DEV_IF
+    export SKELVO_LAB_WS_ADDR=$LAB_WS_ADDR SKELVO_LAB_WS_ADDR2=$LAB_WS_ADDR2
+    export SKELVO_LAB_DEV_ADDR=$LAB_DEV_ADDR SKELVO_LAB_DEVICE_RANGE=$LAB_DEVICE_RANGE
+}
+
+# Gives the workstation its second address, so every socket-per-address path
+# is exercised twice.
+lab_add_second_address() {
+    ip -n "$LAB_WS" addr add "$LAB_WS_ADDR2/24" dev "$LAB_WS_IF"
+}
+
+lab_down() {
+    [ "${LAB_UP:-}" = 1 ] || return 0
+    local ns pids
+    for ns in "$LAB_WS" "$LAB_DEV" "$LAB_EMPTY"; do
+        pids=$(ip netns pids "$ns" 2>/dev/null)
+        [ -n "$pids" ] && kill $pids 2>/dev/null
+    done
+    for ns in "$LAB_WS" "$LAB_DEV" "$LAB_EMPTY"; do
+        ip netns del "$ns" 2>/dev/null
+    done
+    LAB_UP=0
+    return 0
+}
+
+lab_ws() { ip netns exec "$LAB_WS" "$@"; }
+lab_dev() { ip netns exec "$LAB_DEV" "$@"; }

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds Skelvo and runs the whole test suite inside a network lab of its own.
+# Needs root (network namespaces); removes everything it made, also on failure.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${SKELVO_BUILD_DIR:-$root/build}
+
+if [ "$(id -u)" != 0 ]; then
+    exec sudo -E "$0" "$@"
+fi
+
+"$root/scripts/build.sh" || exit 1
+
+. "$root/scripts/lab.sh"
+trap 'lab_down' EXIT
+trap 'exit 130' INT TERM
+lab_up || exit 1
+echo "Lab $LAB_ID: workstation $LAB_WS, devices $LAB_DEV"
+
+lab_ws env QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --timeout 300 "$@"

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// The network lab made by scripts/lab.sh. Every test that opens a socket calls
+// SKELVO_REQUIRE_LAB() first: outside the lab the program would broadcast on
+// the machine's real network.
+namespace Lab {
+
+// Empty when this process runs inside the lab's workstation (or empty)
+// namespace and sees no interface the lab did not make; otherwise the reason.
+QString unsafeReason();
+
+QString workstationNamespace();
+QString deviceNamespace();
+QString emptyNamespace();
+QString workstationInterface();
+QHostAddress workstationAddress();        // 10.231.0.1
+QHostAddress secondWorkstationAddress();  // 10.231.0.3, present only while a SecondAddress lives
+QHostAddress deviceGatewayAddress();      // 10.231.0.254, the device namespace's own address
+QHostAddress deviceAddress(int index);    // index-th address of the routed device range, from 1
+
+// Runs a command to completion (for `ip ...`); returns true on exit code 0.
+bool run(const QString &program, const QStringList &arguments, QString *output = nullptr);
+
+// Starts a program inside the device namespace.
+void startInDeviceNamespace(QProcess &process, const QString &program, const QStringList &arguments);
+
+// Path of the device simulator, from the test's environment.
+QString simulatorPath();
+
+// Gives the workstation its second address while it lives.
+class SecondAddress
+{
+public:
+    SecondAddress();
+    ~SecondAddress();
+    bool ok() const { return added; }
+
+private:
+    bool added = false;
+};
+
+} // namespace Lab
+
+#define SKELVO_REQUIRE_LAB()                                         \
+    do {                                                             \
+        const QString labProblem = Lab::unsafeReason();              \
+        if (!labProblem.isEmpty())                                   \
+            QFAIL(qPrintable(labProblem));                           \
+    } while (false)
