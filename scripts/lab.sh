@@ -4,16 +4,16 @@
 # machine's own network. Source this file, then call lab_up and lab_down.
 #
 #   workstation  10.231.0.1/24 (optionally 10.231.0.3/24)  --veth--  10.231.0.254/24  device
-#   device range 10.232.0.0/22 is local to the device namespace and routed from
+#   device range 10.232.0.0/19 is local to the device namespace and routed from
 #   the workstation through 10.231.0.254, so one simulator answers from up to
-#   1022 addresses.
+#   8190 addresses.
 #
 # A third namespace holds nothing but a loopback, for "no usable interface".
 
 LAB_WS_ADDR=10.231.0.1
 LAB_WS_ADDR2=10.231.0.3
 LAB_DEV_ADDR=10.231.0.254
-LAB_DEVICE_RANGE=10.232.0.0/22
+LAB_DEVICE_RANGE=10.232.0.0/19
 
 lab_up() {
     if [ "$(id -u)" != 0 ]; then
