@@ -46,6 +46,14 @@ lab_up() {
         return 1
     }
 
+    # Carrier reaches both ends of a new veth pair a moment after "up".
+    local i
+    for i in $(seq 100); do
+        ip -n "$LAB_WS" -br link show "$LAB_WS_IF" | grep -q ' UP ' &&
+        ip -n "$LAB_DEV" -br link show "$LAB_DEV_IF" | grep -q ' UP ' && break
+        sleep 0.05
+    done
+
     export SKELVO_LAB_WS=$LAB_WS SKELVO_LAB_DEV=$LAB_DEV SKELVO_LAB_EMPTY=$LAB_EMPTY
     export SKELVO_LAB_WS_IF=$LAB_WS_IF SKELVO_LAB_DEV_IF=$LAB_DEV_IF
     export SKELVO_LAB_WS_ADDR=$LAB_WS_ADDR SKELVO_LAB_WS_ADDR2=$LAB_WS_ADDR2
