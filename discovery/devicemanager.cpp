@@ -14,6 +14,8 @@ DeviceManager::DeviceManager(QObject *parent)
     , timer(new QTimer(this))
 {
     timer->setSingleShot(true);
+    // A coarse timer may fire 5% early, before the 8 s progress bar is full.
+    timer->setTimerType(Qt::PreciseTimer);
     connect(timer, &QTimer::timeout, this, &DeviceManager::onGlobalTimeout);
 }
 
