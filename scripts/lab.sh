@@ -69,9 +69,13 @@ lab_add_second_address() {
 lab_down() {
     [ "${LAB_UP:-}" = 1 ] || return 0
     local ns pids
-    for ns in "$LAB_WS" "$LAB_DEV" "$LAB_EMPTY"; do
-        pids=$(ip netns pids "$ns" 2>/dev/null)
-        [ -n "$pids" ] && kill $pids 2>/dev/null
+    local signal
+    for signal in TERM KILL; do
+        for ns in "$LAB_WS" "$LAB_DEV" "$LAB_EMPTY"; do
+            pids=$(ip netns pids "$ns" 2>/dev/null)
+            [ -n "$pids" ] && kill -s $signal $pids 2>/dev/null
+        done
+        [ $signal = TERM ] && sleep 0.5
     done
     for ns in "$LAB_WS" "$LAB_DEV" "$LAB_EMPTY"; do
         ip netns del "$ns" 2>/dev/null

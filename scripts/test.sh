@@ -17,4 +17,7 @@ trap 'exit 130' INT TERM
 lab_up || exit 1
 echo "Lab $LAB_ID: workstation $LAB_WS, devices $LAB_DEV"
 
-lab_ws env QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --timeout 300 "$@"
+# In the background, so a signal is handled at once rather than after ctest;
+# lab_down then ends every process left in the namespaces.
+lab_ws env QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --timeout 300 "$@" &
+wait $!
