@@ -1,0 +1,63 @@
+#include "newprotocolworker.h"
+
+#include "replyfields.h"
+
+#include <QNetworkDatagram>
+#include <QtEndian>
+
+namespace {
+
+constexpr quint16 discoveryPort = 51455;
+constexpr QByteArrayView probe("\xcd\xf1\x00\x00\x00\x00\x00\x09\xf9\x38\xa8\xdf", 12);
+
+namespace Answer {
+constexpr qsizetype length = 204;
+constexpr QByteArrayView header("\xe1\x98\x00\x00\xc0\x00\x00\x09", 8);
+constexpr qsizetype ipOffset = 68;  // four octets, first octet first
+constexpr qsizetype macOffset = 80;
+constexpr qsizetype macLength = 6;
+constexpr qsizetype nameSecondPartOffset = 120;
+constexpr qsizetype nameFirstPartOffset = 124;
+constexpr qsizetype serialOffset = 140;
+constexpr qsizetype firmwareOffset = 148;  // little-endian, version x 100
+}
+
+QString octet(const QByteArray &data, qsizetype offset)
+{
+    return QString::number(quint8(data.at(offset)));
+}
+
+} // namespace
+
+void NewProtocolWorker::Start()
+{
+    openSockets();
+    sendBroadcast(probe.toByteArray(), discoveryPort);
+}
+
+void NewProtocolWorker::SetNewParams(ConfigPtr)
+{
+}
+
+void NewProtocolWorker::processIncomingDatagram(const QNetworkDatagram &datagram)
+{
+    const QByteArray data = datagram.data();
+    if (data.size() != Answer::length || !data.startsWith(Answer::header))
+        return;
+
+    BaseDeviceInfo info;
+    info.deviceType = DeviceType::NewProtocol;
+    info.ipAddress = QStringLiteral("%1.%2.%3.%4")
+                         .arg(octet(data, Answer::ipOffset), octet(data, Answer::ipOffset + 1),
+                              octet(data, Answer::ipOffset + 2), octet(data, Answer::ipOffset + 3));
+    // One multi-argument substitution, so a "%1" sent by the device stays text.
+    info.name = QStringLiteral("%1-%2").arg(ReplyFields::zeroTerminatedText(data, Answer::nameFirstPartOffset),
+                                            ReplyFields::zeroTerminatedText(data, Answer::nameSecondPartOffset));
+    info.serialNumber = ReplyFields::zeroTerminatedText(data, Answer::serialOffset);
+    info.firmwareVersion =
+        ReplyFields::hundredths(qFromLittleEndian<quint16>(data.constData() + Answer::firmwareOffset));
+    info.macAddress = QString::fromLatin1(data.mid(Answer::macOffset, Answer::macLength).toHex('-'));
+
+    ReplyFields::logFound(info);
+    emit dataReady(info);
+}

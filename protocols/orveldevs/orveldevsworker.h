@@ -1,0 +1,37 @@
+#pragma once
+
+#include "basedeviceworker.h"
+#include "jsondata.h"
+
+#include <atomic>
+
+class QTcpSocket;
+
+// OrvelDevs devices: discovery by UDP broadcast with an additive checksum, and
+// reading and writing network settings by JSON-RPC over TCP.
+class OrvelDevsWorker : public BaseDeviceWorker
+{
+    Q_OBJECT
+
+public:
+    // Read by the controller on the main thread while a request may be pending.
+    bool isAwaitingReply() const { return awaitingReply.load(); }
+
+signals:
+    void jsonArrived(JsonData data);
+    void tcpError();
+
+private slots:
+    void processIncomingDatagram(const QNetworkDatagram &data) override;
+    void Start() override;
+    void Stop() override;
+    void SetNewParams(ConfigPtr config) override;
+    void onReadyReadTcp();
+
+public slots:
+    void JsonSendGet(QString ip);
+
+private:
+    QTcpSocket *tcpSocket = nullptr;
+    std::atomic<bool> awaitingReply{false};
+};
