@@ -1,0 +1,607 @@
+#include "device.h"
+
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+#include <QUrl>
+
+#include <cmath>
+
+namespace {
+
+// First address of the range the lab makes local to the device namespace.
+constexpr quint32 firstDeviceAddress = (10u << 24) | (232u << 16) | 1u;
+
+constexpr int oldNameLength = 14;
+constexpr int oldSerialLength = 16;
+constexpr int newSecondPartRoom = 4;   // bytes 120..123
+constexpr int newFirstPartRoom = 16;   // bytes 124..139
+constexpr int newSerialRoom = 8;       // bytes 140..147
+constexpr int orvelNameRoom = 65;      // bytes 19..83
+constexpr qint64 defaultBigBytes = 4 * 1024 * 1024;
+
+QByteArray percentDecoded(const QString &text)
+{
+    return QByteArray::fromPercentEncoding(text.toUtf8());
+}
+
+bool parseMac(const QString &text, QByteArray *mac)
+{
+    QString digits = text;
+    digits.remove(QLatin1Char(':')).remove(QLatin1Char('-'));
+    if (digits.size() != 12)
+        return false;
+    for (QChar c : digits)
+        if (!c.isDigit() && !QStringLiteral("abcdefABCDEF").contains(c))
+            return false;
+    *mac = QByteArray::fromHex(digits.toLatin1());
+    return true;
+}
+
+bool parseUnsigned(const QString &text, quint64 max, quint64 *value)
+{
+    bool ok = false;
+    const quint64 v = text.toULongLong(&ok, 0);
+    if (!ok || v > max)
+        return false;
+    *value = v;
+    return true;
+}
+
+// "4.20" -> 420; at most two digits after the point.
+bool parseHundredths(const QString &text, quint16 *value)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() > 2 || parts.first().isEmpty() || (parts.size() == 2 && (parts[1].isEmpty() || parts[1].size() > 2)))
+        return false;
+    quint64 whole = 0, fraction = 0;
+    if (!parseUnsigned(parts[0], 655, &whole))
+        return false;
+    for (QChar c : parts.join(QString()))
+        if (!c.isDigit())
+            return false;
+    if (parts.size() == 2) {
+        fraction = parts[1].toULongLong();
+        if (parts[1].size() == 1)
+            fraction *= 10;
+    }
+    const quint64 total = whole * 100 + fraction;
+    if (total > 0xffff)
+        return false;
+    *value = quint16(total);
+    return true;
+}
+
+// Orvel firmware: "1.a" is the hexadecimal major.minor form (format flag 1),
+// a plain number is the decimal form (flag 0).
+bool parseOrvelFirmware(const QString &text, quint32 *value, quint8 *flag)
+{
+    bool ok = false;
+    if (text.contains(QLatin1Char('.'))) {
+        const QStringList parts = text.split(QLatin1Char('.'));
+        if (parts.size() != 2)
+            return false;
+        const uint major = parts[0].toUInt(&ok, 16);
+        if (!ok || major > 0xffff)
+            return false;
+        const uint minor = parts[1].toUInt(&ok, 16);
+        if (!ok || minor > 0xffff)
+            return false;
+        *value = (major << 16) | minor;
+        *flag = 1;
+        return true;
+    }
+    const quint32 v = text.toUInt(&ok, 10);
+    if (!ok)
+        return false;
+    *value = v;
+    *flag = 0;
+    return true;
+}
+
+bool parseSize(QString text, qint64 *bytes)
+{
+    qint64 factor = 1;
+    if (text.endsWith(QLatin1Char('k'), Qt::CaseInsensitive))
+        factor = 1024;
+    else if (text.endsWith(QLatin1Char('M')) || text.endsWith(QLatin1Char('m')))
+        factor = 1024 * 1024;
+    if (factor != 1)
+        text.chop(1);
+    bool ok = false;
+    const qint64 v = text.toLongLong(&ok);
+    if (!ok || v < 0 || v > 1024 * 1024 * 1024)
+        return false;
+    *bytes = v * factor;
+    return true;
+}
+
+void splitName(const QByteArray &name, QByteArray *first, QByteArray *second)
+{
+    const int dash = name.indexOf('-');
+    *first = dash < 0 ? name : name.left(dash);
+    *second = dash < 0 ? QByteArray() : name.mid(dash + 1);
+}
+
+QByteArray defaultMac(Family family, const QHostAddress &address)
+{
+    const quint32 ip = address.toIPv4Address();
+    QByteArray mac(6, '\0');
+    mac[0] = char(0x02);  // locally administered
+    mac[1] = char(0x50 + int(family));
+    for (int i = 0; i < 4; ++i)
+        mac[2 + i] = char((ip >> (24 - 8 * i)) & 0xff);
+    return mac;
+}
+
+struct Builder
+{
+    Options *options;
+    QSet<quint32> usedAddresses;
+    QHash<int, QSet<quint32>> usedPerFamily;
+    QHash<int, int> countPerFamily;
+    quint32 nextAddress = firstDeviceAddress;
+
+    QHostAddress freeAddress()
+    {
+        while (usedAddresses.contains(nextAddress))
+            ++nextAddress;
+        return QHostAddress(nextAddress);
+    }
+
+    Device defaults(Family family, const QHostAddress &address)
+    {
+        const int k = ++countPerFamily[int(family)];
+        Device d;
+        d.family = family;
+        d.address = address;
+        switch (family) {
+        case Family::Old:
+            d.name = QByteArray("OLD-DEV-") + QByteArray::number(k % 1000000);
+            d.serial = QByteArray("OLDSN") + QByteArray::number(k).rightJustified(6, '0');
+            d.firmware = QStringLiteral("4.20");
+            d.firmwareHundredths = 420;
+            break;
+        case Family::New:
+            d.nameFirst = "NEW";
+            d.nameSecond = QByteArray::number(k % 1000).rightJustified(3, '0');
+            d.name = d.nameFirst + '-' + d.nameSecond;
+            d.serial = QByteArray("N") + QByteArray::number(k % 1000000).rightJustified(6, '0');
+            d.firmware = QStringLiteral("2.05");
+            d.firmwareHundredths = 205;
+            break;
+        case Family::Tavik:
+            d.nameFirst = "Tavik";
+            d.nameSecond = QByteArray::number(k);
+            d.name = d.nameFirst + '-' + d.nameSecond;
+            d.serial = QByteArray("TV") + QByteArray::number(k).rightJustified(6, '0');
+            d.firmware = QStringLiteral("1.07");
+            d.firmwareText = "1.07";
+            break;
+        case Family::Orvel:
+            d.name = QByteArray("OrvelDev-") + QByteArray::number(k);
+            d.serialByte = quint8(k % 256);
+            d.firmware = QStringLiteral("1.10");
+            d.firmwareValue = 0x00010010;
+            d.firmwareFlag = 1;
+            break;
+        }
+        d.mac = defaultMac(family, address);
+        d.tavikField0 = d.mac.toHex();
+        d.settings.ipMode = 0;
+        d.settings.address = address.toString();
+        d.settings.netmask = QStringLiteral("255.255.224.0");
+        d.settings.gateway = QStringLiteral("10.232.31.254");
+        return d;
+    }
+
+    bool add(Device d, QString *error)
+    {
+        const quint32 ip = d.address.toIPv4Address();
+        if (usedPerFamily[int(d.family)].contains(ip)) {
+            *error = QStringLiteral("two %1 devices on %2").arg(familyName(d.family), d.address.toString());
+            return false;
+        }
+        usedPerFamily[int(d.family)].insert(ip);
+        usedAddresses.insert(ip);
+        options->devices.append(d);
+        return true;
+    }
+};
+
+bool parseDevice(const QString &spec, Builder *builder, QString *error)
+{
+    QHash<QString, QString> fields;
+    QStringList order;
+    for (const QString &item : spec.split(QLatin1Char(','))) {
+        const int eq = item.indexOf(QLatin1Char('='));
+        if (eq <= 0) {
+            *error = QStringLiteral("device item \"%1\" is not key=value").arg(item);
+            return false;
+        }
+        const QString key = item.left(eq);
+        if (fields.contains(key)) {
+            *error = QStringLiteral("device key \"%1\" given twice").arg(key);
+            return false;
+        }
+        fields.insert(key, item.mid(eq + 1));
+        order.append(key);
+    }
+    static const QStringList known = {
+        QStringLiteral("family"), QStringLiteral("ip"), QStringLiteral("name"), QStringLiteral("name1"),
+        QStringLiteral("name2"), QStringLiteral("serial"), QStringLiteral("fw"), QStringLiteral("fwflag"),
+        QStringLiteral("mac"), QStringLiteral("f0"), QStringLiteral("ipmode"), QStringLiteral("netmask"),
+        QStringLiteral("gateway"), QStringLiteral("reported"), QStringLiteral("fault")};
+    for (const QString &key : order)
+        if (!known.contains(key)) {
+            *error = QStringLiteral("unknown device key \"%1\"").arg(key);
+            return false;
+        }
+
+    Family family;
+    if (!familyFromName(fields.value(QStringLiteral("family")), &family)) {
+        *error = QStringLiteral("device needs family=old|new|tavik|orvel");
+        return false;
+    }
+    QHostAddress address;
+    if (fields.contains(QStringLiteral("ip"))) {
+        bool ok = false;
+        address = QHostAddress(fields.value(QStringLiteral("ip")));
+        address.toIPv4Address(&ok);
+        if (!ok) {
+            *error = QStringLiteral("bad ip \"%1\"").arg(fields.value(QStringLiteral("ip")));
+            return false;
+        }
+    } else {
+        address = builder->freeAddress();
+    }
+    Device d = builder->defaults(family, address);
+    const auto has = [&](const char *key) { return fields.contains(QLatin1String(key)); };
+    const auto text = [&](const char *key) { return fields.value(QLatin1String(key)); };
+    const auto fail = [&](const QString &message) {
+        *error = message;
+        return false;
+    };
+
+    if (has("name")) {
+        d.name = percentDecoded(text("name"));
+        splitName(d.name, &d.nameFirst, &d.nameSecond);
+    }
+    if (has("name1"))
+        d.nameFirst = percentDecoded(text("name1"));
+    if (has("name2"))
+        d.nameSecond = percentDecoded(text("name2"));
+    if (has("mac") && !parseMac(text("mac"), &d.mac))
+        return fail(QStringLiteral("bad mac \"%1\"").arg(text("mac")));
+    if (has("f0"))
+        d.tavikField0 = percentDecoded(text("f0"));
+    else
+        d.tavikField0 = d.mac.toHex();
+    if (has("serial")) {
+        if (family == Family::Orvel) {
+            quint64 v = 0;
+            if (!parseUnsigned(text("serial"), 255, &v))
+                return fail(QStringLiteral("orvel serial is one byte, 0..255 or 0x00..0xff"));
+            d.serialByte = quint8(v);
+        } else {
+            d.serial = percentDecoded(text("serial"));
+        }
+    }
+    if (has("fw")) {
+        d.firmware = text("fw");
+        switch (family) {
+        case Family::Old:
+        case Family::New:
+            if (!parseHundredths(d.firmware, &d.firmwareHundredths))
+                return fail(QStringLiteral("fw must be 0.00..655.35 for the %1 family").arg(familyName(family)));
+            break;
+        case Family::Tavik:
+            d.firmwareText = percentDecoded(d.firmware);
+            break;
+        case Family::Orvel:
+            if (!parseOrvelFirmware(d.firmware, &d.firmwareValue, &d.firmwareFlag))
+                return fail(QStringLiteral("orvel fw is MAJOR.MINOR in hex or a decimal number"));
+            break;
+        }
+    }
+    if (has("fwflag")) {
+        quint64 v = 0;
+        if (!parseUnsigned(text("fwflag"), 255, &v))
+            return fail(QStringLiteral("fwflag is one byte"));
+        d.firmwareFlag = quint8(v);
+    }
+    if (has("ipmode")) {
+        bool ok = false;
+        d.settings.ipMode = text("ipmode").toInt(&ok);
+        if (!ok)
+            return fail(QStringLiteral("ipmode is a number"));
+    }
+    if (has("netmask"))
+        d.settings.netmask = QString::fromUtf8(percentDecoded(text("netmask")));
+    if (has("gateway"))
+        d.settings.gateway = QString::fromUtf8(percentDecoded(text("gateway")));
+    if (has("reported")) {
+        bool ok = false;
+        d.reportedAddress = QHostAddress(text("reported"));
+        d.reportedAddress.toIPv4Address(&ok);
+        if (!ok)
+            return fail(QStringLiteral("bad reported address \"%1\"").arg(text("reported")));
+        d.settings.address = d.reportedAddress.toString();
+    }
+    if (has("fault") && !parseFaults(text("fault"), &d.faults, error))
+        return false;
+
+    switch (family) {
+    case Family::Old:
+        if (d.name.size() > oldNameLength || d.serial.size() > oldSerialLength)
+            return fail(QStringLiteral("old family: name holds 14 bytes, serial 16"));
+        break;
+    case Family::New:
+        if (d.nameSecond.size() > newSecondPartRoom || d.nameFirst.size() > newFirstPartRoom
+            || d.serial.size() > newSerialRoom)
+            return fail(QStringLiteral("new family: second name part holds 4 bytes, first part 16, serial 8"));
+        break;
+    case Family::Tavik:
+        break;
+    case Family::Orvel:
+        if (d.name.size() > orvelNameRoom)
+            return fail(QStringLiteral("orvel family: name holds 65 bytes"));
+        break;
+    }
+    return builder->add(d, error);
+}
+
+bool parseGenerate(const QString &spec, Builder *builder, QString *error)
+{
+    const QStringList parts = spec.split(QLatin1Char(':'));
+    Family family;
+    bool ok = false;
+    const int count = parts.value(1).toInt(&ok);
+    if (parts.size() < 2 || parts.size() > 3 || !familyFromName(parts[0], &family) || !ok || count < 1 || count > 8190) {
+        *error = QStringLiteral("--generate needs FAMILY:COUNT[:FIRSTIP], COUNT 1..8190");
+        return false;
+    }
+    if (parts.size() == 3) {
+        const quint32 first = QHostAddress(parts[2]).toIPv4Address(&ok);
+        if (!ok) {
+            *error = QStringLiteral("bad first address \"%1\"").arg(parts[2]);
+            return false;
+        }
+        builder->nextAddress = first;
+    }
+    for (int i = 0; i < count; ++i) {
+        const QHostAddress address = parts.size() == 3 ? QHostAddress(builder->nextAddress) : builder->freeAddress();
+        if (!builder->add(builder->defaults(family, address), error))
+            return false;
+        builder->nextAddress = address.toIPv4Address() + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+QString familyName(Family family)
+{
+    switch (family) {
+    case Family::Old: return QStringLiteral("old");
+    case Family::New: return QStringLiteral("new");
+    case Family::Tavik: return QStringLiteral("tavik");
+    case Family::Orvel: return QStringLiteral("orvel");
+    }
+    return {};
+}
+
+bool familyFromName(const QString &text, Family *family)
+{
+    static const QHash<QString, Family> names = {
+        {QStringLiteral("old"), Family::Old},     {QStringLiteral("new"), Family::New},
+        {QStringLiteral("tavik"), Family::Tavik}, {QStringLiteral("orvel"), Family::Orvel},
+        {QStringLiteral("orveldevs"), Family::Orvel},
+    };
+    const auto it = names.constFind(text.toLower());
+    if (it == names.constEnd())
+        return false;
+    *family = it.value();
+    return true;
+}
+
+bool Faults::any() const
+{
+    return silent || garbage || lateMs || split || lengthChange || badHeader || badChecksum || flood || noRpc
+           || rpcSilent || rpcGarbage || rpcLate || rpcSplitMarkerFirst || rpcSplitMarkerSecond || rpcError
+           || rpcErrorBare || rpcFalse || rpcIdSpace || rpcReset || rpcBig;
+}
+
+QString Faults::describe() const
+{
+    QStringList items;
+    if (silent) items << QStringLiteral("silent");
+    if (garbage) items << QStringLiteral("garbage");
+    if (lateMs) items << QStringLiteral("late:%1").arg(lateMs);
+    if (split) items << QStringLiteral("split:%1").arg(splitGapMs);
+    if (lengthChange < 0) items << QStringLiteral("short");
+    if (lengthChange > 0) items << QStringLiteral("long");
+    if (badHeader) items << QStringLiteral("bad-header");
+    if (badChecksum) items << QStringLiteral("bad-checksum");
+    if (flood) items << QStringLiteral("flood:%1").arg(flood);
+    if (noRpc) items << QStringLiteral("no-rpc");
+    if (rpcSilent) items << QStringLiteral("rpc-silent");
+    if (rpcGarbage) items << QStringLiteral("rpc-garbage");
+    if (rpcLate) items << QStringLiteral("rpc-late:%1").arg(rpcLateMs);
+    if (rpcSplitMarkerFirst) items << QStringLiteral("rpc-split-first");
+    if (rpcSplitMarkerSecond) items << QStringLiteral("rpc-split-second");
+    if (rpcError) items << QStringLiteral("rpc-error");
+    if (rpcErrorBare) items << QStringLiteral("rpc-error-bare");
+    if (rpcFalse) items << QStringLiteral("rpc-false");
+    if (rpcIdSpace) items << QStringLiteral("rpc-id-space");
+    if (rpcReset) items << QStringLiteral("rpc-reset");
+    if (rpcBig) items << QStringLiteral("rpc-big:%1").arg(rpcBigBytes);
+    return items.join(QLatin1Char('+'));
+}
+
+bool parseFaults(const QString &text, Faults *faults, QString *error)
+{
+    for (const QString &item : text.split(QLatin1Char('+'), Qt::SkipEmptyParts)) {
+        QString body = item;
+        unsigned scope = RpcAnyMethod;
+        const int at = body.indexOf(QLatin1Char('@'));
+        if (at >= 0) {
+            scope = 0;
+            for (const QString &method : body.mid(at + 1).split(QLatin1Char('/'))) {
+                if (method == QLatin1String("get"))
+                    scope |= RpcConfigGet;
+                else if (method == QLatin1String("set"))
+                    scope |= RpcConfigSet;
+                else if (method == QLatin1String("reboot"))
+                    scope |= RpcReboot;
+                else {
+                    *error = QStringLiteral("fault scope \"%1\" is not get, set or reboot").arg(method);
+                    return false;
+                }
+            }
+            body.truncate(at);
+        }
+        const QString name = body.section(QLatin1Char(':'), 0, 0);
+        const QString argument = body.section(QLatin1Char(':'), 1);
+        const bool hasArgument = body.contains(QLatin1Char(':'));
+        bool ok = true;
+        const int number = hasArgument ? argument.toInt(&ok) : 0;
+        if (!ok || number < 0) {
+            *error = QStringLiteral("fault \"%1\" needs a non-negative number").arg(item);
+            return false;
+        }
+        if (at >= 0 && !name.startsWith(QLatin1String("rpc-"))) {
+            *error = QStringLiteral("only rpc-* faults take a @scope");
+            return false;
+        }
+        const bool takesNumber = name == QLatin1String("late") || name == QLatin1String("split")
+                                 || name == QLatin1String("flood") || name == QLatin1String("rpc-late")
+                                 || name.startsWith(QLatin1String("rpc-split-")) || name == QLatin1String("rpc-big");
+        if (hasArgument && !takesNumber) {
+            *error = QStringLiteral("fault \"%1\" takes no argument").arg(name);
+            return false;
+        }
+        if (name == QLatin1String("silent")) faults->silent = true;
+        else if (name == QLatin1String("garbage")) faults->garbage = true;
+        else if (name == QLatin1String("late") && hasArgument) faults->lateMs = number;
+        else if (name == QLatin1String("split")) { faults->split = true; faults->splitGapMs = number; }
+        else if (name == QLatin1String("short")) faults->lengthChange = -1;
+        else if (name == QLatin1String("long")) faults->lengthChange = 1;
+        else if (name == QLatin1String("bad-header")) faults->badHeader = true;
+        else if (name == QLatin1String("bad-checksum")) faults->badChecksum = true;
+        else if (name == QLatin1String("flood") && hasArgument) faults->flood = number;
+        else if (name == QLatin1String("no-rpc")) faults->noRpc = true;
+        else if (name == QLatin1String("rpc-silent")) faults->rpcSilent |= scope;
+        else if (name == QLatin1String("rpc-garbage")) faults->rpcGarbage |= scope;
+        else if (name == QLatin1String("rpc-late") && hasArgument) { faults->rpcLate |= scope; faults->rpcLateMs = number; }
+        else if (name == QLatin1String("rpc-split-first")) {
+            faults->rpcSplitMarkerFirst |= scope;
+            if (hasArgument) faults->rpcSplitGapMs = number;
+        } else if (name == QLatin1String("rpc-split-second")) {
+            faults->rpcSplitMarkerSecond |= scope;
+            if (hasArgument) faults->rpcSplitGapMs = number;
+        } else if (name == QLatin1String("rpc-error")) faults->rpcError |= scope;
+        else if (name == QLatin1String("rpc-error-bare")) faults->rpcErrorBare |= scope;
+        else if (name == QLatin1String("rpc-false")) faults->rpcFalse |= scope;
+        else if (name == QLatin1String("rpc-id-space")) faults->rpcIdSpace |= scope;
+        else if (name == QLatin1String("rpc-reset")) faults->rpcReset |= scope;
+        else if (name == QLatin1String("rpc-big")) {
+            faults->rpcBig |= scope;
+            faults->rpcBigBytes = defaultBigBytes;
+            if (hasArgument && !parseSize(argument, &faults->rpcBigBytes)) {
+                *error = QStringLiteral("rpc-big takes a size such as 4M or 500k");
+                return false;
+            }
+        } else {
+            *error = QStringLiteral("unknown fault \"%1\" (see --help)").arg(item);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool parseCommandLine(const QStringList &arguments, Options *options, bool *helpRequested, QString *error)
+{
+    Builder builder{options, {}, {}, {}};
+    QList<QPair<QString, QString>> familyFaults;
+    *helpRequested = false;
+    bool anyDevice = false;
+    for (int i = 0; i < arguments.size(); ++i) {
+        QString option = arguments[i];
+        QString value;
+        const int eq = option.indexOf(QLatin1Char('='));
+        const bool inlineValue = option.startsWith(QLatin1String("--")) && eq > 0;
+        if (inlineValue) {
+            value = option.mid(eq + 1);
+            option.truncate(eq);
+        }
+        const auto takeValue = [&]() -> bool {
+            if (inlineValue)
+                return true;
+            if (i + 1 >= arguments.size()) {
+                *error = QStringLiteral("%1 needs a value").arg(option);
+                return false;
+            }
+            value = arguments[++i];
+            return true;
+        };
+        if (option == QLatin1String("--help") || option == QLatin1String("-h")) {
+            *helpRequested = true;
+            return true;
+        } else if (option == QLatin1String("--quiet") || option == QLatin1String("-q")) {
+            options->quiet = true;
+        } else if (option == QLatin1String("--device")) {
+            if (!takeValue() || !parseDevice(value, &builder, error))
+                return false;
+            anyDevice = true;
+        } else if (option == QLatin1String("--generate")) {
+            if (!takeValue() || !parseGenerate(value, &builder, error))
+                return false;
+            anyDevice = true;
+        } else if (option == QLatin1String("--fault")) {
+            if (!takeValue())
+                return false;
+            const int colon = value.indexOf(QLatin1Char(':'));
+            Family family;
+            const QString who = value.left(colon);
+            if (colon <= 0 || (who != QLatin1String("all") && !familyFromName(who, &family))) {
+                *error = QStringLiteral("--fault needs FAMILY:FAULTS or all:FAULTS");
+                return false;
+            }
+            Faults checked;
+            if (!parseFaults(value.mid(colon + 1), &checked, error))
+                return false;
+            familyFaults.append({who.toLower(), value.mid(colon + 1)});
+        } else if (option == QLatin1String("--pace")) {
+            if (!takeValue())
+                return false;
+            const QStringList parts = value.split(QLatin1Char(':'));
+            bool okCount = false, okMs = false;
+            options->paceCount = parts.value(0).toInt(&okCount);
+            options->paceMs = parts.value(1).toInt(&okMs);
+            if (parts.size() != 2 || !okCount || !okMs || options->paceCount < 1 || options->paceMs < 1) {
+                *error = QStringLiteral("--pace needs COUNT:MS, both at least 1");
+                return false;
+            }
+        } else {
+            *error = QStringLiteral("unknown argument \"%1\" (see --help)").arg(arguments[i]);
+            return false;
+        }
+    }
+    if (!anyDevice) {
+        for (Family family : {Family::Old, Family::New, Family::Tavik, Family::Orvel})
+            if (!builder.add(builder.defaults(family, builder.freeAddress()), error))
+                return false;
+    }
+    // A family-wide fault joins each device's own faults.
+    for (const auto &entry : familyFaults) {
+        Family family = Family::Old;
+        const bool all = entry.first == QLatin1String("all");
+        if (!all)
+            familyFromName(entry.first, &family);
+        for (Device &d : options->devices)
+            if (all || d.family == family)
+                parseFaults(entry.second, &d.faults, error);
+    }
+    return true;
+}

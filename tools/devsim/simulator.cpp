@@ -1,0 +1,254 @@
+#include "simulator.h"
+
+#include "outbox.h"
+#include "replies.h"
+#include "rpcservice.h"
+
+#include <QNetworkDatagram>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QVariant>
+
+namespace {
+
+// Room for the bursts of thousands of devices answering at once, and for the
+// many detail requests one search of the old family sends.
+constexpr int socketBufferBytes = 8 * 1024 * 1024;
+constexpr int floodMaxLength = 300;
+
+constexpr char tavikSetPrefix[] = "INTS:";
+constexpr int tavikAutomaticFields = 4;
+constexpr int tavikFixedFields = 7;
+constexpr char tavikPortField[] = "10001";
+
+QByteArray endpoint(const QHostAddress &address, quint16 port)
+{
+    return address.toString().toUtf8() + ':' + QByteArray::number(port);
+}
+
+QString dotted(quint32 value)
+{
+    return QHostAddress(value).toString();
+}
+
+bool parseDecimal(const QByteArray &text, quint64 max, quint64 *value)
+{
+    if (text.isEmpty() || text.size() > 10)
+        return false;
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    *value = text.toULongLong();
+    return *value <= max;
+}
+
+} // namespace
+
+Simulator::Simulator(const Options &options, QObject *parent)
+    : QObject(parent), devices(options.devices), quiet(options.quiet)
+{
+    outbox = new Outbox(options.paceCount, options.paceMs, this);
+    rpc = new RpcService(&devices, this);
+    for (int i = 0; i < devices.size(); ++i) {
+        devicesOfFamily[int(devices[i].family)].append(i);
+        deviceAtAddress[int(devices[i].family)].insert(devices[i].address.toIPv4Address(), i);
+    }
+}
+
+bool Simulator::start(QString *error)
+{
+    QList<quint16> ports;
+    if (devicesOfFamily.contains(int(Family::Old)))
+        ports << Wire::oldPort;
+    if (devicesOfFamily.contains(int(Family::New)))
+        ports << Wire::newPort;
+    if (devicesOfFamily.contains(int(Family::Tavik)))
+        ports << Wire::tavikIdentifyPort << Wire::tavikSetPort;
+    if (devicesOfFamily.contains(int(Family::Orvel)))
+        ports << Wire::orvelPort;
+    for (quint16 port : ports) {
+        auto *socket = new QUdpSocket(this);
+        if (!socket->bind(QHostAddress::AnyIPv4, port)) {
+            *error = QStringLiteral("cannot bind UDP port %1: %2").arg(port).arg(socket->errorString());
+            return false;
+        }
+        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, socketBufferBytes);
+        socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, socketBufferBytes);
+        connect(socket, &QUdpSocket::readyRead, this, [this, socket] { readDatagrams(socket); });
+    }
+    return rpc->listen(error);
+}
+
+QByteArray Simulator::readyLine() const
+{
+    QByteArray line = "devsim ready: " + QByteArray::number(devices.size()) + " devices (";
+    QByteArrayList counts;
+    for (Family family : {Family::Old, Family::New, Family::Tavik, Family::Orvel})
+        counts << familyName(family).toUtf8() + ' ' + QByteArray::number(devicesOfFamily.value(int(family)).size());
+    return line + counts.join(", ") + "), " + QByteArray::number(rpc->listenerCount()) + " rpc listeners";
+}
+
+void Simulator::readDatagrams(QUdpSocket *socket)
+{
+    while (socket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = socket->receiveDatagram();
+        if (!datagram.isValid())
+            continue;
+        handleDatagram(socket, datagram);
+    }
+}
+
+void Simulator::handleDatagram(QUdpSocket *socket, const QNetworkDatagram &datagram)
+{
+    const QByteArray payload = datagram.data();
+    const quint16 port = socket->localPort();
+    if (port == Wire::oldPort && payload == Wire::oldProbe())
+        answerProbe(socket, datagram, Family::Old, "probe", "first-answer", &Wire::oldFirstAnswer);
+    else if (port == Wire::oldPort && payload == Wire::oldDetailRequest())
+        answerProbe(socket, datagram, Family::Old, "detail-request", "detail-answer", &Wire::oldDetailAnswer);
+    else if (port == Wire::newPort && payload == Wire::newProbe())
+        answerProbe(socket, datagram, Family::New, "probe", "answer", &Wire::newAnswer);
+    else if (port == Wire::tavikIdentifyPort && payload == Wire::tavikProbe())
+        answerProbe(socket, datagram, Family::Tavik, "probe", "identify-answer", &Wire::tavikIdentifyAnswer);
+    else if (port == Wire::tavikSetPort && payload.startsWith(tavikSetPrefix))
+        handleTavikSet(socket, datagram);
+    else if (port == Wire::orvelPort && payload == Wire::orvelProbe())
+        answerProbe(socket, datagram, Family::Orvel, "probe", "reply", &Wire::orvelReply);
+    else
+        printLine("ignored port " + QByteArray::number(port) + " from "
+                  + endpoint(datagram.senderAddress(), quint16(datagram.senderPort())) + " to "
+                  + datagram.destinationAddress().toString().toUtf8() + ": " + QByteArray::number(payload.size())
+                  + " bytes " + Wire::escaped(payload.left(64)));
+}
+
+QList<int> Simulator::addressedDevices(Family family, const QHostAddress &destination) const
+{
+    // A datagram to one device's own address reaches only that device;
+    // a broadcast reaches them all.
+    const QHash<quint32, int> &byAddress = deviceAtAddress[int(family)];
+    const auto it = byAddress.constFind(destination.toIPv4Address());
+    if (it != byAddress.constEnd())
+        return {it.value()};
+    return devicesOfFamily.value(int(family));
+}
+
+void Simulator::answerProbe(QUdpSocket *socket, const QNetworkDatagram &probe, Family family, const char *probeKind,
+                            const char *replyKind, QByteArray (*build)(const Device &))
+{
+    int replies = 0, silent = 0;
+    for (int index : addressedDevices(family, probe.destinationAddress())) {
+        const Device &device = devices[index];
+        if (sendReply(socket, device, probe, build(device), replyKind))
+            ++replies;
+        else
+            ++silent;
+    }
+    printLine("probe " + familyName(family).toUtf8() + ' ' + probeKind + " from "
+              + endpoint(probe.senderAddress(), quint16(probe.senderPort())) + " to "
+              + probe.destinationAddress().toString().toUtf8() + ": " + QByteArray::number(replies) + " replies, "
+              + QByteArray::number(silent) + " silent");
+}
+
+bool Simulator::sendReply(QUdpSocket *socket, const Device &device, const QNetworkDatagram &request,
+                          const QByteArray &reply, const char *replyKind)
+{
+    const Faults &faults = device.faults;
+    const QByteArray from = device.address.toString().toUtf8();
+    const QByteArray to = endpoint(request.senderAddress(), quint16(request.senderPort()));
+    const QByteArray faultText = faults.any() ? " [" + faults.describe().toUtf8() + ']' : QByteArray();
+    if (faults.silent) {
+        if (!quiet)
+            printLine("silent " + familyName(device.family).toUtf8() + ' ' + replyKind + ' ' + from + " -> " + to);
+        return false;
+    }
+    const quint32 seed = device.address.toIPv4Address();
+    QList<QByteArray> pieces;
+    for (int i = 0; i < faults.flood; ++i) {
+        ++garbageCounter;
+        pieces << Wire::garbage(1 + int((seed + garbageCounter * 7919u) % floodMaxLength), seed ^ garbageCounter);
+    }
+    const QByteArray shaped = faults.garbage ? Wire::garbage(37, seed ^ ++garbageCounter)
+                                             : Wire::withShapeFaults(device.family, reply, faults);
+    const int splitAt = faults.split ? int(shaped.size() / 2) : -1;
+    const QList<QByteArray> answer =
+        splitAt < 0 ? QList<QByteArray>{shaped} : QList<QByteArray>{shaped.left(splitAt), shaped.mid(splitAt)};
+
+    const auto datagramOf = [&](const QByteArray &bytes) {
+        QNetworkDatagram out(bytes, request.senderAddress(), quint16(request.senderPort()));
+        out.setSender(device.address);
+        return out;
+    };
+    QList<QNetworkDatagram> now;
+    for (const QByteArray &bytes : pieces)
+        now << datagramOf(bytes);
+    now << datagramOf(answer.first());
+    const bool hasLater = answer.size() > 1;
+    const QNetworkDatagram later = hasLater ? datagramOf(answer.last()) : QNetworkDatagram();
+
+    const int gap = faults.splitGapMs;
+    const auto sendAll = [this, socket, now, later, hasLater, gap] {
+        for (const QNetworkDatagram &d : now)
+            outbox->send(socket, d);
+        if (hasLater) {
+            if (gap > 0)
+                QTimer::singleShot(gap, this, [this, socket, later] { outbox->send(socket, later); });
+            else
+                outbox->send(socket, later);
+        }
+    };
+    if (faults.lateMs > 0)
+        QTimer::singleShot(faults.lateMs, this, sendAll);
+    else
+        sendAll();
+    if (!quiet)
+        printLine("reply " + familyName(device.family).toUtf8() + ' ' + replyKind + ' ' + from + " -> " + to + faultText);
+    return true;
+}
+
+void Simulator::handleTavikSet(QUdpSocket *socket, const QNetworkDatagram &datagram)
+{
+    const QByteArray payload = datagram.data();
+    const QList<QByteArray> fields = payload.mid(int(sizeof tavikSetPrefix) - 1).split(',');
+    QByteArray result;
+    int target = -1;
+    quint64 crc = 0, mode = 0;
+    quint64 numbers[3] = {0, 0, 0};
+    bool wellFormed = (fields.size() == tavikAutomaticFields || fields.size() == tavikFixedFields)
+                      && parseDecimal(fields[1], 0xffff, &crc) && parseDecimal(fields[2], 1, &mode)
+                      && fields[3] == tavikPortField
+                      && fields.size() == (mode == 1 ? tavikAutomaticFields : tavikFixedFields);
+    for (int i = 0; wellFormed && mode == 0 && i < 3; ++i)
+        wellFormed = parseDecimal(fields[4 + i], 0xffffffffu, &numbers[i]);
+    if (!wellFormed) {
+        result = "malformed -";
+    } else {
+        for (int index : addressedDevices(Family::Tavik, datagram.destinationAddress()))
+            if (devices[index].serial == fields[0])
+                target = index;
+        if (target < 0) {
+            result = "unknown-serial -";
+        } else {
+            Device &device = devices[target];
+            const QByteArray serialLatin1 = QString::fromUtf8(device.serial).toLatin1();
+            if (Wire::tavikSerialCrc(serialLatin1) != crc)
+                result = "bad-crc " + device.address.toString().toUtf8();
+            else if (device.faults.silent)
+                result = "silent " + device.address.toString().toUtf8();
+            else
+                result = "applied " + device.address.toString().toUtf8();
+        }
+    }
+    printLine("tavik-set " + result + " from " + endpoint(datagram.senderAddress(), quint16(datagram.senderPort()))
+              + ": " + Wire::escaped(payload));
+    if (!result.startsWith("applied"))
+        return;
+    Device &device = devices[target];
+    device.settings = mode == 1 ? NetworkSettings{1, device.settings.address, device.settings.netmask,
+                                                  device.settings.gateway}
+                                : NetworkSettings{0, dotted(quint32(numbers[0])), dotted(quint32(numbers[1])),
+                                                  dotted(quint32(numbers[2]))};
+    printLine("settings " + device.address.toString().toUtf8() + " ipmode=" + QByteArray::number(device.settings.ipMode)
+              + " address=" + device.settings.address.toUtf8() + " netmask=" + device.settings.netmask.toUtf8()
+              + " gateway=" + device.settings.gateway.toUtf8());
+    sendReply(socket, device, datagram, Wire::tavikConfirmation(device), "confirmation");
+}

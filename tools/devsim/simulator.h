@@ -1,0 +1,42 @@
+#pragma once
+
+#include "device.h"
+
+#include <QHash>
+#include <QObject>
+
+class Outbox;
+class QNetworkDatagram;
+class QUdpSocket;
+class RpcService;
+
+// Answers the discovery and settings datagrams of every simulated device.
+// One socket per port, bound to the wildcard address so broadcasts arrive;
+// each reply leaves from the address of the device that sends it.
+class Simulator : public QObject
+{
+public:
+    explicit Simulator(const Options &options, QObject *parent = nullptr);
+
+    bool start(QString *error);
+    QByteArray readyLine() const;
+
+private:
+    void readDatagrams(QUdpSocket *socket);
+    void handleDatagram(QUdpSocket *socket, const QNetworkDatagram &datagram);
+    QList<int> addressedDevices(Family family, const QHostAddress &destination) const;
+    void answerProbe(QUdpSocket *socket, const QNetworkDatagram &probe, Family family, const char *probeKind,
+                     const char *replyKind, QByteArray (*build)(const Device &));
+    void handleTavikSet(QUdpSocket *socket, const QNetworkDatagram &datagram);
+    // Sends one reply with the device's discovery faults; false when it stays silent.
+    bool sendReply(QUdpSocket *socket, const Device &device, const QNetworkDatagram &request, const QByteArray &reply,
+                   const char *replyKind);
+
+    QList<Device> devices;
+    QHash<int, QList<int>> devicesOfFamily;
+    QHash<int, QHash<quint32, int>> deviceAtAddress;  // per family
+    bool quiet = false;
+    Outbox *outbox = nullptr;
+    RpcService *rpc = nullptr;
+    quint32 garbageCounter = 0;
+};
