@@ -1,0 +1,61 @@
+#include "orveldevssetupdlg.h"
+#include "ui_orveldevssetupdlg.h"
+
+#include "jsondata.h"
+
+OrvelDevsSetupDlg::OrvelDevsSetupDlg(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::OrvelDevsSetupDlg)
+{
+    ui->setupUi(this);
+    ui->lineMask->setMode(IpAddressEdit::SubnetMask);
+
+    connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &OrvelDevsSetupDlg::acceptIfValid);
+    connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+OrvelDevsSetupDlg::~OrvelDevsSetupDlg()
+{
+    delete ui;
+}
+
+void OrvelDevsSetupDlg::setData(const JsonData &data)
+{
+    currentAddress = data.address;
+
+    ui->lineIP->setText(data.address);
+    ui->lineMask->setText(data.netmask);
+    ui->lineGateway->setText(data.gateway);
+
+    // The device may report any non-zero number for automatic addressing.
+    const bool automatic = data.ipMode != 0;
+    ui->radioAuto->setChecked(automatic);
+    ui->radioManual->setChecked(!automatic);
+}
+
+ConfigPtr OrvelDevsSetupDlg::config() const
+{
+    auto config = QSharedPointer<OrvelDevsConfig>::create();
+    config->deviceAddress = currentAddress;
+    config->ipMode = ui->radioAuto->isChecked() ? 1 : 0;
+    config->ipAddress = ui->lineIP->text();
+    config->subnetMask = ui->lineMask->text();
+    config->gateway = ui->lineGateway->text();
+    return config;
+}
+
+void OrvelDevsSetupDlg::acceptIfValid()
+{
+    if (ui->radioAuto->isChecked()) {
+        accept();
+        return;
+    }
+
+    // All three are checked even after a failure, so every faulty editor
+    // turns red at once.
+    const bool addressValid = ui->lineIP->validate();
+    const bool maskValid = ui->lineMask->validate();
+    const bool gatewayValid = ui->lineGateway->validate();
+    if (addressValid && maskValid && gatewayValid)
+        accept();
+}
