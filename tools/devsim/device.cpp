@@ -465,7 +465,8 @@ bool parseFaults(const QString &text, Faults *faults, QString *error)
         const QString argument = body.section(QLatin1Char(':'), 1);
         const bool hasArgument = body.contains(QLatin1Char(':'));
         bool ok = true;
-        const int number = hasArgument ? argument.toInt(&ok) : 0;
+        const bool sizeArgument = name == QLatin1String("rpc-big");
+        const int number = hasArgument && !sizeArgument ? argument.toInt(&ok) : 0;
         if (!ok || number < 0) {
             *error = QStringLiteral("fault \"%1\" needs a non-negative number").arg(item);
             return false;

@@ -138,10 +138,13 @@ void Simulator::answerProbe(QUdpSocket *socket, const QNetworkDatagram &probe, F
     int replies = 0, silent = 0;
     for (int index : addressedDevices(family, probe.destinationAddress())) {
         const Device &device = devices[index];
-        if (sendReply(socket, device, probe, build(device), replyKind))
+        QByteArray note;
+        if (sendReply(socket, device, probe, build(device), replyKind, &note))
             ++replies;
         else
             ++silent;
+        if (!quiet)
+            printLine(note);
     }
     printLine("probe " + familyName(family).toUtf8() + ' ' + probeKind + " from "
               + endpoint(probe.senderAddress(), quint16(probe.senderPort())) + " to "
@@ -150,15 +153,14 @@ void Simulator::answerProbe(QUdpSocket *socket, const QNetworkDatagram &probe, F
 }
 
 bool Simulator::sendReply(QUdpSocket *socket, const Device &device, const QNetworkDatagram &request,
-                          const QByteArray &reply, const char *replyKind)
+                          const QByteArray &reply, const char *replyKind, QByteArray *note)
 {
     const Faults &faults = device.faults;
     const QByteArray from = device.address.toString().toUtf8();
     const QByteArray to = endpoint(request.senderAddress(), quint16(request.senderPort()));
     const QByteArray faultText = faults.any() ? " [" + faults.describe().toUtf8() + ']' : QByteArray();
     if (faults.silent) {
-        if (!quiet)
-            printLine("silent " + familyName(device.family).toUtf8() + ' ' + replyKind + ' ' + from + " -> " + to);
+        *note = "silent " + familyName(device.family).toUtf8() + ' ' + replyKind + ' ' + from + " -> " + to;
         return false;
     }
     const quint32 seed = device.address.toIPv4Address();
@@ -200,8 +202,7 @@ bool Simulator::sendReply(QUdpSocket *socket, const Device &device, const QNetwo
         QTimer::singleShot(faults.lateMs, this, sendAll);
     else
         sendAll();
-    if (!quiet)
-        printLine("reply " + familyName(device.family).toUtf8() + ' ' + replyKind + ' ' + from + " -> " + to + faultText);
+    *note = "reply " + familyName(device.family).toUtf8() + ' ' + replyKind + ' ' + from + " -> " + to + faultText;
     return true;
 }
 
@@ -238,17 +239,26 @@ void Simulator::handleTavikSet(QUdpSocket *socket, const QNetworkDatagram &datag
                 result = "applied " + device.address.toString().toUtf8();
         }
     }
-    printLine("tavik-set " + result + " from " + endpoint(datagram.senderAddress(), quint16(datagram.senderPort()))
-              + ": " + Wire::escaped(payload));
-    if (!result.startsWith("applied"))
+    const QByteArray line = "tavik-set " + result + " from "
+                            + endpoint(datagram.senderAddress(), quint16(datagram.senderPort())) + ": "
+                            + Wire::escaped(payload);
+    if (!result.startsWith("applied")) {
+        printLine(line);
         return;
+    }
     Device &device = devices[target];
     device.settings = mode == 1 ? NetworkSettings{1, device.settings.address, device.settings.netmask,
                                                   device.settings.gateway}
                                 : NetworkSettings{0, dotted(quint32(numbers[0])), dotted(quint32(numbers[1])),
                                                   dotted(quint32(numbers[2]))};
+    // The confirmation leaves before the lines appear, so a reader of the
+    // lines knows it is on its way.
+    QByteArray note;
+    sendReply(socket, device, datagram, Wire::tavikConfirmation(device), "confirmation", &note);
+    printLine(line);
+    if (!quiet)
+        printLine(note);
     printLine("settings " + device.address.toString().toUtf8() + " ipmode=" + QByteArray::number(device.settings.ipMode)
               + " address=" + device.settings.address.toUtf8() + " netmask=" + device.settings.netmask.toUtf8()
               + " gateway=" + device.settings.gateway.toUtf8());
-    sendReply(socket, device, datagram, Wire::tavikConfirmation(device), "confirmation");
 }

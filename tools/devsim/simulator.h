@@ -28,9 +28,10 @@ private:
     void answerProbe(QUdpSocket *socket, const QNetworkDatagram &probe, Family family, const char *probeKind,
                      const char *replyKind, QByteArray (*build)(const Device &));
     void handleTavikSet(QUdpSocket *socket, const QNetworkDatagram &datagram);
-    // Sends one reply with the device's discovery faults; false when it stays silent.
+    // Sends one reply with the device's discovery faults; false when it stays
+    // silent. *note is the output line that tells what happened.
     bool sendReply(QUdpSocket *socket, const Device &device, const QNetworkDatagram &request, const QByteArray &reply,
-                   const char *replyKind);
+                   const char *replyKind, QByteArray *note);
 
     QList<Device> devices;
     QHash<int, QList<int>> devicesOfFamily;
