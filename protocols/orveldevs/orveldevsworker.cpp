@@ -14,12 +14,12 @@ constexpr char probeHex[] = "ff0402fb";
 
 namespace Reply {
 constexpr qsizetype length = 84;
-constexpr qsizetype lengthField = 1;        // N: signed for the checks, unsigned for the flag
+constexpr qsizetype lengthField = 1;  // N: signed for the checks, unsigned for the flag
 constexpr qsizetype commandOffset = 2;
 constexpr quint8 discoveryCommand = 0x02;
 constexpr qint8 commandCheckedBelow = 4;  // a shorter N must carry the command code
 constexpr qsizetype formatFlagOffset = 3;
-constexpr quint8 formatFlagPresentAbove = 4;   // unsigned N beyond this carries the flag
+constexpr quint8 formatFlagPresentAbove = 4;  // unsigned N beyond this carries the flag
 constexpr quint8 hexFirmwareFlag = 1;
 constexpr qsizetype serialOffset = 4;
 constexpr qsizetype macOffset = 9;
@@ -43,6 +43,7 @@ void OrvelDevsWorker::Start()
     sendBroadcast(QByteArray::fromHex(probeHex), discoveryPort);
 }
 
+// Re-declared only so the family's slots all appear in its own meta-object.
 void OrvelDevsWorker::Stop()
 {
     BaseDeviceWorker::Stop();
