@@ -218,6 +218,10 @@ void tst_Devsim::discoveryReply_data()
     QTest::addRow("tavik identify answer")
         << QStringList{QStringLiteral("--device"), QStringLiteral("family=tavik,ip=10.232.0.13,f0=x,name=Model-A,serial=1234,fw=1.07")}
         << quint16(10001) << QByteArray("IDENTIFY?") << QByteArray("IDENTIFY:x,Model,A,1234,1.07");
+    QTest::addRow("tavik identify answer, control character and quotes in the name")
+        << QStringList{QStringLiteral("--device"),
+                       QStringLiteral("family=tavik,ip=10.232.0.13,f0=x,name1=A%0AB,name2=%22q%22,serial=s,fw=1")}
+        << quint16(10001) << QByteArray("IDENTIFY?") << QByteArray("IDENTIFY:x,A\nB,\"q\",s,1");
     QTest::addRow("orvel reply, hexadecimal firmware, escaped name")
         << QStringList{QStringLiteral("--device"),
                        QStringLiteral("family=orvel,ip=10.232.0.14,serial=0x2a,mac=00:1a:2b:3c:4d:5e,fw=1.a,"
