@@ -1,14 +1,20 @@
 #include "orveldevscontroller.h"
 
 #include "jsondata.h"
+#include "orveldevssetupdlg.h"
 #include "orveldevsworker.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <memory>
 
 OrvelDevsController::OrvelDevsController()
 {
     qRegisterMetaType<JsonData>("JsonData");
     worker = new OrvelDevsWorker;
-    // TODO(settings flow): connect jsonSendGet to the worker's JsonSendGet
-    // (automatic type, so it is queued once the worker has its thread).
+    // Queued once startWorkerThread has moved the worker to its thread.
+    connect(this, &OrvelDevsController::jsonSendGet, static_cast<OrvelDevsWorker *>(worker), &OrvelDevsWorker::JsonSendGet);
 }
 
 int OrvelDevsController::typeId() const
@@ -16,15 +22,43 @@ int OrvelDevsController::typeId() const
     return DeviceType::OrvelDevs;
 }
 
-void OrvelDevsController::openSetupDialog(QWidget *, BaseDeviceInfo)
+void OrvelDevsController::openSetupDialog(QWidget *parent, BaseDeviceInfo info)
 {
-    // TODO(settings flow): unless a request is pending, create a hidden
-    // OrvelDevsSetupDlg, show it on jsonArrived or delete it on tcpError, and
-    // emit jsonSendGet with the device's address.
+    auto *orvelWorker = static_cast<OrvelDevsWorker *>(worker);
+    if (orvelWorker->isAwaitingReply())
+        return;
+
+    auto *dialog = new OrvelDevsSetupDlg(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+
+    // The dialog reacts to exactly one outcome of its "config.get": whichever
+    // comes first removes both handlers.
+    auto handles = std::make_shared<std::pair<QMetaObject::Connection, QMetaObject::Connection>>();
+    handles->first = connect(orvelWorker, &OrvelDevsWorker::jsonArrived, dialog, [dialog, handles](JsonData data) {
+        QObject::disconnect(handles->first);
+        QObject::disconnect(handles->second);
+        dialog->setData(data);
+        dialog->open();
+    });
+    handles->second = connect(orvelWorker, &OrvelDevsWorker::tcpError, dialog, [dialog, handles] {
+        QObject::disconnect(handles->first);
+        QObject::disconnect(handles->second);
+        dialog->deleteLater();
+    });
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { emit sendConfigToWorker(dialog->config()); });
+
+    emit jsonSendGet(info.ipAddress);
 }
 
-void OrvelDevsController::SettingsApplied(QString)
+void OrvelDevsController::SettingsApplied(QString msg)
 {
-    // TODO(settings flow): show the "config.set" status in a non-blocking
-    // information box.
+    auto *box = new QMessageBox(QApplication::activeWindow());
+    box->setIcon(QMessageBox::Information);
+    box->setWindowTitle(tr("Settings Applied"));
+    // msg is the worker's own "Success" or "Failed", never device text.
+    box->setText(tr("<b>Device parameters updated, status: %1.</b>").arg(msg));
+    box->setInformativeText(tr("Please wait for the device to reboot and for the new parameters to take effect."));
+    box->setStandardButtons(QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }

@@ -3,7 +3,13 @@
 #include "replyfields.h"
 
 #include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QtEndian>
 
 namespace {
@@ -26,6 +32,22 @@ constexpr qsizetype macOffset = 9;
 constexpr qsizetype macLength = 6;
 constexpr qsizetype firmwareOffset = 15;  // 32-bit little-endian
 constexpr qsizetype nameOffset = 19;
+}
+
+// The settings service: one JSON-RPC 2.0 text per request, answers found by
+// their id marker alone (no space after the colon).
+namespace Rpc {
+constexpr quint16 port = 2353;
+constexpr int connectTimeoutMs = 1000;
+constexpr int configGetTimeoutMs = 3000;
+constexpr int configSetTimeoutMs = 5000;
+const QByteArray configGetRequest = QByteArrayLiteral(
+    R"({"jsonrpc": "2.0", "method": "config.get", "params": ["inet_ipmode", "inet_address", "inet_netmask", "inet_gateway"], "id": 4858})");
+constexpr char configSetRequest[] =
+    R"({"jsonrpc": "2.0", "method": "config.set", "params": {"inet_ipmode":%1, "inet_address":"%2", "inet_netmask":"%3", "inet_gateway":"%4"}, "id": 8796})";
+const QByteArray rebootRequest = QByteArrayLiteral(R"({"jsonrpc": "2.0", "method": "reboot", "params": null, "id": 1257})");
+const QByteArray configGetMarker = QByteArrayLiteral(R"("id":4858)");
+const QByteArray configSetMarker = QByteArrayLiteral(R"("id":8796)");
 }
 
 QString firmwareText(quint32 firmware, quint8 formatFlag)
@@ -90,20 +112,147 @@ void OrvelDevsWorker::processIncomingDatagram(const QNetworkDatagram &data)
     emit dataReady(info);
 }
 
-void OrvelDevsWorker::SetNewParams(ConfigPtr)
+void OrvelDevsWorker::SetNewParams(ConfigPtr config)
 {
-    // TODO(settings flow): send "config.set" built from an OrvelDevsConfig to
-    // its deviceAddress over TCP and arm the 5000 ms time-out.
+    const QSharedPointer<OrvelDevsConfig> settings = qSharedPointerDynamicCast<OrvelDevsConfig>(config);
+    if (!settings)
+        return;
+
+    // The three texts come from the address editors: digits and dots only.
+    const QString request = QString::fromLatin1(Rpc::configSetRequest)
+                                .arg(QString::number(settings->ipMode), settings->ipAddress,
+                                     settings->subnetMask, settings->gateway);
+    const quint64 id = beginRequest();
+    if (!connectTo(settings->deviceAddress)) {
+        awaitingReply = false;
+        const QString message = QStringLiteral("Connection error : ") + tcpSocket->errorString();
+        qWarning() << message;
+        emit errorOccurred(message);
+        return;
+    }
+
+    tcpSocket->write(request.toUtf8());
+    tcpSocket->flush();
+    awaitingReply = true;
+    QTimer::singleShot(Rpc::configSetTimeoutMs, this, [this, id] { onConfigSetTimeout(id); });
+    qDebug() << "Configuration update request sent to" << settings->deviceAddress;
+}
+
+void OrvelDevsWorker::JsonSendGet(QString ip)
+{
+    const quint64 id = beginRequest();
+    if (!connectTo(ip)) {
+        awaitingReply = false;
+        const QString message = QStringLiteral("Connection error:") + tcpSocket->errorString();
+        qWarning() << message;
+        emit errorOccurred(message);
+        emit tcpError();
+        return;
+    }
+
+    tcpSocket->write(Rpc::configGetRequest);
+    tcpSocket->flush();
+    awaitingReply = true;
+    QTimer::singleShot(Rpc::configGetTimeoutMs, this, [this, id] { onConfigGetTimeout(id); });
+    qInfo() << "Config.get request sent to" << ip << ". Waiting for response in readyRead...";
+}
+
+quint64 OrvelDevsWorker::beginRequest()
+{
+    if (!tcpSocket) {
+        tcpSocket = new QTcpSocket(this);
+        tcpSocket->setProxy(QNetworkProxy::NoProxy);
+        connect(tcpSocket, &QTcpSocket::readyRead, this, &OrvelDevsWorker::onReadyReadTcp);
+        connect(tcpSocket, &QTcpSocket::errorOccurred, this, &OrvelDevsWorker::onTcpSocketError);
+    }
+    if (tcpSocket->state() != QAbstractSocket::UnconnectedState)
+        tcpSocket->abort();
+    // Time-outs of older requests see a newer number and let go.
+    return ++currentRequest;
+}
+
+bool OrvelDevsWorker::connectTo(const QString &host)
+{
+    tcpSocket->connectToHost(host, Rpc::port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    return tcpSocket->waitForConnected(Rpc::connectTimeoutMs);
 }
 
 void OrvelDevsWorker::onReadyReadTcp()
 {
-    // TODO(settings flow): recognise the "config.get" and "config.set"
-    // answers by their id markers and end the pending request.
+    const QByteArray answer = tcpSocket->readAll();
+    if (answer.isEmpty())
+        return;
+
+    if (answer.contains(Rpc::configGetMarker)) {
+        const QJsonDocument document = QJsonDocument::fromJson(answer);
+        if (document.isNull() || !document.isObject()) {
+            awaitingReply = false;
+            emit errorOccurred(QStringLiteral("Invalid response from device (JSON parse error)."));
+            emit tcpError();
+            tcpSocket->disconnectFromHost();
+            return;
+        }
+        const QJsonObject result = document.object().value(QLatin1String("result")).toObject();
+        qInfo() << "Received config.get response.";
+        JsonData data;
+        data.ipMode = result.value(QLatin1String("inet_ipmode")).toInt(0);
+        data.address = result.value(QLatin1String("inet_address")).toString();
+        data.netmask = result.value(QLatin1String("inet_netmask")).toString();
+        data.gateway = result.value(QLatin1String("inet_gateway")).toString();
+        emit jsonArrived(data);
+        tcpSocket->disconnectFromHost();
+        awaitingReply = false;
+        return;
+    }
+
+    if (answer.contains(Rpc::configSetMarker)) {
+        const QJsonObject reply = QJsonDocument::fromJson(answer).object();
+        if (reply.contains(QLatin1String("error"))) {
+            const QJsonObject error = reply.value(QLatin1String("error")).toObject();
+            const int code = error.value(QLatin1String("code")).toInt(0);
+            const QString message = error.value(QLatin1String("message")).toString();
+            qWarning() << "Config.set error :" << code << message;
+            emit errorOccurred(QStringLiteral("Configuration error: ") + message);
+            awaitingReply = false;
+            tcpSocket->disconnectFromHost();
+            return;
+        }
+        const QString status = reply.value(QLatin1String("result")) == QJsonValue(true) ? QStringLiteral("Success")
+                                                                                          : QStringLiteral("Failed");
+        qInfo() << "Settings accepted (config.set). Sending reboot command...";
+        tcpSocket->write(Rpc::rebootRequest);
+        tcpSocket->flush();
+        tcpSocket->disconnectFromHost();
+        awaitingReply = false;
+        emit settingsApplied(status);
+    }
+    // Anything else is not an answer we know; the request's time-out follows.
 }
 
-void OrvelDevsWorker::JsonSendGet(QString)
+void OrvelDevsWorker::onTcpSocketError()
 {
-    // TODO(settings flow): create tcpSocket on first use, connect to port
-    // 2353, send "config.get" and arm the 3000 ms time-out.
+    qDebug() << "Socket Error:" << tcpSocket->errorString();
+    awaitingReply = false;
+    emit tcpError();
+}
+
+void OrvelDevsWorker::onConfigGetTimeout(quint64 request)
+{
+    if (request != currentRequest || !awaitingReply)
+        return;
+    qWarning() << "Timeout: device did not respond within 3 seconds.";
+    tcpSocket->abort();
+    awaitingReply = false;
+    emit errorOccurred(QStringLiteral("Device did not respond to parameter request."));
+    emit tcpError();
+}
+
+void OrvelDevsWorker::onConfigSetTimeout(quint64 request)
+{
+    if (request != currentRequest || !awaitingReply)
+        return;
+    qWarning() << "Timeout: device did not respond within 5 seconds.";
+    tcpSocket->abort();
+    awaitingReply = false;
+    emit errorOccurred(QStringLiteral("Device failed to respond to parameter changes."));
 }

@@ -32,6 +32,13 @@ public slots:
     void JsonSendGet(QString ip);
 
 private:
+    quint64 beginRequest();
+    bool connectTo(const QString &host);
+    void onTcpSocketError();
+    void onConfigGetTimeout(quint64 request);
+    void onConfigSetTimeout(quint64 request);
+
     QTcpSocket *tcpSocket = nullptr;
     std::atomic<bool> awaitingReply{false};
+    quint64 currentRequest = 0;  // numbers the requests, so a time-out knows its own
 };
