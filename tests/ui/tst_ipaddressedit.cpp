@@ -5,8 +5,6 @@
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMetaEnum>
-#include <QPointer>
 #include <QProxyStyle>
 #include <QSignalSpy>
 #include <QTest>

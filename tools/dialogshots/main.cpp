@@ -14,8 +14,6 @@
 #include <QRadioButton>
 #include <QTextStream>
 
-#include <functional>
-
 namespace {
 
 enum class State { Valid, Invalid, Disabled };
