@@ -4,6 +4,45 @@
 #include <QApplication>
 #include <QIcon>
 
+#ifdef Q_OS_UNIX
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+int quitSignalPair[2] = {-1, -1};
+
+void onQuitSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(quitSignalPair[0], &byte, 1);
+}
+
+// A session that ends, or a plain `kill`, closes the window as its close
+// button would: the layout is saved and every worker thread is joined.
+void closeOnQuitSignals(QWidget *window)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, quitSignalPair) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(quitSignalPair[1], QSocketNotifier::Read, window);
+    QObject::connect(notifier, &QSocketNotifier::activated, window, [window, notifier] {
+        char byte;
+        [[maybe_unused]] const ssize_t got = ::read(quitSignalPair[1], &byte, 1);
+        notifier->setEnabled(false);
+        window->close();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+} // namespace
+#endif
+
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -17,6 +56,9 @@ int main(int argc, char *argv[])
     // Declared after the application object, so it is destroyed first: its
     // destructor saves the layout and joins every worker thread.
     MainWindow window;
+#ifdef Q_OS_UNIX
+    closeOnQuitSignals(&window);
+#endif
     window.show();
     return app.exec();
 }
