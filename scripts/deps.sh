@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev iproute2 xvfb xauth)
-[ "${1:-}" = --pictures ] && packages+=(imagemagick)
+[ "${1:-}" = --pictures ] && packages+=(imagemagick x11-utils)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
-# Builds Skelvo and starts it on this computer's own networks.
+# Builds Skelvo (without its tests) and starts it on this computer's own
+# networks. Skelvo broadcasts discovery probes on every interface at start.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${SKELVO_BUILD_DIR:-$root/build}
-"$root/scripts/build.sh"
-if [ ! -x "$build/app/Skelvo" ]; then
-    echo "Skelvo is built as far as it exists today; its main window is not there yet, so there is nothing to start."
-    exit 0
-fi
+build=${SKELVO_APP_BUILD_DIR:-$root/build-app}
+"$root/scripts/deps.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSKELVO_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --target Skelvo
 exec "$build/app/Skelvo" "$@"
