@@ -2,6 +2,7 @@
 #ifndef Q_MOC_RUN
 #include "discoverydevices.h"
 #endif
+#include "devicemanager.h"
 #include "e2esupport.h"
 #include "lab.h"
 #include "logcapture.h"
@@ -82,6 +83,7 @@ private slots:
     void twoAddresses();
     void ownMessageOnOtherSocket_data();
     void ownMessageOnOtherSocket();
+    void allFamiliesThroughManager();
 
 private:
     Simulator simulator;
@@ -290,9 +292,8 @@ void tst_DiscoveryE2e::ownMessageOnOtherSocket()
     Search search(family);
     const int since = simulator.mark();
     search.start();
+    // The exact healthy records are twoAddresses' business; a late extra one would fail the fence check below.
     QTRY_COMPARE_WITH_TIMEOUT(search.found.size(), healthyRecords, answerTimeoutMs);
-    QTest::qWait(settleMs);
-    QCOMPARE(search.found.size(), healthyRecords);
 
     const QString name = simulatorFamily(family);
     const int firstPort = simulator.probePort(name, QStringLiteral("10.231.0.1"), since);
@@ -327,6 +328,37 @@ void tst_DiscoveryE2e::ownMessageOnOtherSocket()
     // Only the fences: the messages made no record, no detail request, no line.
     QCOMPARE(sorted(search.records(healthyRecords)), sorted(fenceRecords(family)));
     QCOMPARE(sorted(log.messages(debugLevel)), sorted(fenceLines(family)));
+}
+
+// The program's own path: one manager, the four controllers in the window's
+// order, one search over all families at once.
+void tst_DiscoveryE2e::allFamiliesThroughManager()
+{
+    DeviceManager manager;
+    for (Family family : {Family::Old, Family::New, Family::Tavik, Family::OrvelDevs})
+        manager.addController(makeController(family).release());
+    QSignalSpy found(&manager, &DeviceManager::dataReady);
+    QSignalSpy ended(&manager, &DeviceManager::searchEnded);
+    const LogCapture log;
+
+    manager.startSearch();
+    const QStringList records = repeated(oldRecords(), 3) + newRecords() + tavikRecords() + orvelDevsRecords();
+    QTRY_COMPARE_WITH_TIMEOUT(found.size(), records.size(), answerTimeoutMs);
+    QTest::qWait(settleMs);
+    QStringList actual;
+    for (const QList<QVariant> &emission : std::as_const(found))
+        actual << describe(emission.at(0).value<BaseDeviceInfo>());
+    QCOMPARE(sorted(actual), sorted(records));
+
+    manager.stopSearch();
+    QTRY_COMPARE_WITH_TIMEOUT(log.messages(debugLevel).count(socketsClosed), 4, answerTimeoutMs);
+    QCOMPARE(ended.size(), 0);
+    const QStringList lines = QStringList{QStringLiteral("Search started."), QStringLiteral("Search stoped.")}
+        + repeated(oldFoundLines(), 3) + newFoundLines() + tavikFoundLines() + orvelDevsFoundLines()
+        + sentLines({oldProbeSent, oldDetailRequestSent, oldDetailRequestSent, oldDetailRequestSent, newProbeSent, tavikProbeSent,
+                     orvelDevsProbeSent})
+        + repeated({socketsClosed}, 4);
+    QCOMPARE(sorted(log.messages(debugLevel)), sorted(lines));
 }
 
 QTEST_MAIN(tst_DiscoveryE2e)
