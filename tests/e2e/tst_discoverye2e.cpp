@@ -12,7 +12,6 @@
 #include "tavikcontroller.h"
 
 #include <QApplication>
-#include <QNetworkDatagram>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUdpSocket>
