@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QNetworkDatagram>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
@@ -160,6 +161,7 @@ private slots:
     void malformedReplies_data();
     void malformedReplies();
     void lateReply();
+    void floodForAWhile();
     void tavikSetCommand_data();
     void tavikSetCommand();
     void configurationExchange_data();
@@ -390,6 +392,42 @@ void tst_Devsim::lateReply()
     QCOMPARE(QHostAddress(prober.received[1].senderAddress().toIPv4Address()), Lab::deviceAddress(23));
     QVERIFY2(clock.elapsed() >= 550, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(prober.received[1].data().size(), 204);
+}
+
+void tst_Devsim::floodForAWhile()
+{
+    constexpr int floodMs = 400;
+    Simulator simulator;
+    QVERIFY(simulator.start({QStringLiteral("--quiet"), QStringLiteral("--device"),
+                             QStringLiteral("family=new,ip=%1,fault=flood-for:%2").arg(ip(25)).arg(floodMs)}));
+    Prober prober;
+    QElapsedTimer clock;
+    clock.start();
+    prober.send(hex("cdf1000000000009f938a8df"), 51455);
+    QVERIFY(simulator.waitForLine(QStringLiteral("flood ")));
+    QVERIFY2(clock.elapsed() >= floodMs, qPrintable(QString::number(clock.elapsed())));
+    const QStringList summary = simulator.linesStartingWith(QStringLiteral("flood "));
+    QCOMPARE(summary.size(), 1);
+    const QString asker = QStringLiteral("%1:%2").arg(Lab::workstationAddress().toString()).arg(prober.socket.localPort());
+    const QRegularExpression pattern(QStringLiteral("^flood new %1 -> %2: (\\d+) datagrams in (\\d+) ms$")
+                                         .arg(QRegularExpression::escape(ip(25)), QRegularExpression::escape(asker)));
+    const QRegularExpressionMatch match = pattern.match(summary.first());
+    QVERIFY2(match.hasMatch(), qPrintable(summary.first()));
+    QVERIFY(match.captured(2).toInt() >= floodMs);
+
+    // The reply first, then garbage only, all from the device, and nothing once it is over.
+    QTRY_VERIFY_WITH_TIMEOUT(prober.received.size() > 100, answerTimeoutMs);
+    QTest::qWait(200);
+    const qsizetype total = prober.received.size();
+    QVERIFY(total <= match.captured(1).toLongLong() + 1);
+    QTest::qWait(200);
+    QCOMPARE(prober.received.size(), total);
+    QCOMPARE(prober.received.first().data().size(), 204);
+    QCOMPARE(prober.from(Lab::deviceAddress(25)).size(), total);
+    for (qsizetype i = 1; i < total; ++i) {
+        const qsizetype size = prober.received.at(i).data().size();
+        QVERIFY2(size >= 1 && size <= 300, qPrintable(QString::number(size)));
+    }
 }
 
 void tst_Devsim::tavikSetCommand_data()

@@ -407,7 +407,8 @@ bool familyFromName(const QString &text, Family *family)
 
 bool Faults::any() const
 {
-    return silent || garbage || lateMs || split || lengthChange || badHeader || badChecksum || flood || noRpc
+    return silent || garbage || lateMs || split || lengthChange || badHeader || badChecksum || flood || floodForMs
+           || noRpc
            || rpcSilent || rpcGarbage || rpcLate || rpcSplitMarkerFirst || rpcSplitMarkerSecond || rpcError
            || rpcErrorBare || rpcFalse || rpcIdSpace || rpcReset || rpcBig;
 }
@@ -424,6 +425,7 @@ QString Faults::describe() const
     if (badHeader) items << QStringLiteral("bad-header");
     if (badChecksum) items << QStringLiteral("bad-checksum");
     if (flood) items << QStringLiteral("flood:%1").arg(flood);
+    if (floodForMs) items << QStringLiteral("flood-for:%1").arg(floodForMs);
     if (noRpc) items << QStringLiteral("no-rpc");
     if (rpcSilent) items << QStringLiteral("rpc-silent");
     if (rpcGarbage) items << QStringLiteral("rpc-garbage");
@@ -476,7 +478,8 @@ bool parseFaults(const QString &text, Faults *faults, QString *error)
             return false;
         }
         const bool takesNumber = name == QLatin1String("late") || name == QLatin1String("split")
-                                 || name == QLatin1String("flood") || name == QLatin1String("rpc-late")
+                                 || name == QLatin1String("flood") || name == QLatin1String("flood-for")
+                                 || name == QLatin1String("rpc-late")
                                  || name.startsWith(QLatin1String("rpc-split-")) || name == QLatin1String("rpc-big");
         if (hasArgument && !takesNumber) {
             *error = QStringLiteral("fault \"%1\" takes no argument").arg(name);
@@ -491,6 +494,7 @@ bool parseFaults(const QString &text, Faults *faults, QString *error)
         else if (name == QLatin1String("bad-header")) faults->badHeader = true;
         else if (name == QLatin1String("bad-checksum")) faults->badChecksum = true;
         else if (name == QLatin1String("flood") && hasArgument) faults->flood = number;
+        else if (name == QLatin1String("flood-for") && hasArgument) faults->floodForMs = number;
         else if (name == QLatin1String("no-rpc")) faults->noRpc = true;
         else if (name == QLatin1String("rpc-silent")) faults->rpcSilent |= scope;
         else if (name == QLatin1String("rpc-garbage")) faults->rpcGarbage |= scope;

@@ -31,6 +31,7 @@ struct Faults
     bool badHeader = false;
     bool badChecksum = false;
     int flood = 0;
+    int floodForMs = 0;  // garbage at full speed after the reply
 
     bool noRpc = false;
     unsigned rpcSilent = 0;

@@ -105,6 +105,10 @@ FAULTS: items joined by '+', e.g. fault=late:500+split or
                    prefix; orvel: length byte 3 with command byte 1
   bad-checksum     orvel: checksum one off
   flood:COUNT      COUNT garbage datagrams of 1..300 bytes before the reply
+  flood-for:MS     after the reply, garbage datagrams of 1..300 bytes to the
+                   asker as fast as the kernel takes them, for MS ms (a new
+                   request from the same asker extends it); then one line
+                   "flood FAM DEVICE-IP -> IP:PORT: N datagrams in MS ms"
  Configuration service (orvel); each rpc-* item may end in @get, @set,
  @reboot or a '/'-joined list of them (default: every method):
   no-rpc           nothing listens on the device's address: connection refused

@@ -58,6 +58,13 @@ void Outbox::send(QUdpSocket *socket, const QNetworkDatagram &datagram)
         drain();
 }
 
+bool Outbox::offer(QUdpSocket *socket, const QNetworkDatagram &datagram)
+{
+    if (!queue.empty() || !socket)
+        return false;
+    return sendFromDevice(int(socket->socketDescriptor()), datagram) == 0;
+}
+
 void Outbox::drain()
 {
     while (!queue.empty()) {

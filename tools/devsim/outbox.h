@@ -18,6 +18,9 @@ public:
     explicit Outbox(int paceCount, int paceMs, QObject *parent = nullptr);
 
     void send(QUdpSocket *socket, const QNetworkDatagram &datagram);
+    // Sends at once if nothing waits and the kernel takes it; otherwise the
+    // datagram is dropped (for disposable traffic that must not queue up).
+    bool offer(QUdpSocket *socket, const QNetworkDatagram &datagram);
 
 private:
     struct Item

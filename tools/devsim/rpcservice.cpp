@@ -240,6 +240,8 @@ void RpcService::sendAnswer(QTcpSocket *socket, const Faults &faults, unsigned m
     const QByteArray second = cut < 0 ? QByteArray() : answer.mid(cut);
     const int gap = faults.rpcSplitGapMs;
 
+    // Precise timers: a coarse one may be off by 5 %, and a client's time-out
+    // test needs an answer that is as late as asked.
     QPointer<QTcpSocket> target(socket);
     const auto finish = [target, closeAfter] {
         if (target && closeAfter)
@@ -254,14 +256,14 @@ void RpcService::sendAnswer(QTcpSocket *socket, const Faults &faults, unsigned m
             finish();
             return;
         }
-        QTimer::singleShot(gap, target, [=] {
+        QTimer::singleShot(gap, Qt::PreciseTimer, target, [=] {
             target->write(second);
             target->flush();
             finish();
         });
     };
     if (delay > 0)
-        QTimer::singleShot(delay, socket, writeFirst);
+        QTimer::singleShot(delay, Qt::PreciseTimer, socket, writeFirst);
     else
         writeFirst();
 }

@@ -15,6 +15,9 @@ namespace {
 // many detail requests one search of the old family sends.
 constexpr int socketBufferBytes = 8 * 1024 * 1024;
 constexpr int floodMaxLength = 300;
+// Datagrams per asker and turn of the event loop, so probes still get served.
+constexpr int floodBatch = 64;
+constexpr int floodPayloadCount = 97;
 
 constexpr char tavikSetPrefix[] = "INTS:";
 constexpr int tavikAutomaticFields = 4;
@@ -49,6 +52,9 @@ Simulator::Simulator(const Options &options, QObject *parent)
 {
     outbox = new Outbox(options.paceCount, options.paceMs, this);
     rpc = new RpcService(&devices, this);
+    floodTimer.setInterval(0);
+    connect(&floodTimer, &QTimer::timeout, this, &Simulator::pumpFloods);
+    clock.start();
     for (int i = 0; i < devices.size(); ++i) {
         devicesOfFamily[int(devices[i].family)].append(i);
         deviceAtAddress[int(devices[i].family)].insert(devices[i].address.toIPv4Address(), i);
@@ -202,8 +208,57 @@ bool Simulator::sendReply(QUdpSocket *socket, const Device &device, const QNetwo
         QTimer::singleShot(faults.lateMs, this, sendAll);
     else
         sendAll();
+    if (faults.floodForMs > 0)
+        startFlood(socket, device, request);
     *note = "reply " + familyName(device.family).toUtf8() + ' ' + replyKind + ' ' + from + " -> " + to + faultText;
     return true;
+}
+
+void Simulator::startFlood(QUdpSocket *socket, const Device &device, const QNetworkDatagram &request)
+{
+    if (floodPayloads.isEmpty()) {
+        for (int i = 0; i < floodPayloadCount; ++i) {
+            ++garbageCounter;
+            floodPayloads << Wire::garbage(1 + int((garbageCounter * 7919u) % floodMaxLength), garbageCounter);
+        }
+    }
+    const int index = int(&device - devices.constData());
+    const quint16 port = quint16(request.senderPort());
+    const qint64 deadline = clock.elapsed() + device.faults.floodForMs;
+    for (Flood &flood : floods) {
+        if (flood.device == index && flood.to == request.senderAddress() && flood.port == port) {
+            flood.deadline = deadline;
+            return;
+        }
+    }
+    floods << Flood{socket, index, request.senderAddress(), port, clock.elapsed(), deadline, 0};
+    floodTimer.start();
+}
+
+void Simulator::pumpFloods()
+{
+    for (qsizetype i = 0; i < floods.size();) {
+        Flood &flood = floods[i];
+        for (int n = 0; n < floodBatch && flood.socket; ++n) {
+            QNetworkDatagram out(floodPayloads.at(int(flood.sent % floodPayloads.size())), flood.to, flood.port);
+            out.setSender(devices[flood.device].address);
+            if (!outbox->offer(flood.socket, out))
+                break;
+            ++flood.sent;
+        }
+        const qint64 now = clock.elapsed();
+        if (now < flood.deadline && flood.socket) {
+            ++i;
+            continue;
+        }
+        const Device &device = devices[flood.device];
+        printLine("flood " + familyName(device.family).toUtf8() + ' ' + device.address.toString().toUtf8() + " -> "
+                  + endpoint(flood.to, flood.port) + ": " + QByteArray::number(flood.sent) + " datagrams in "
+                  + QByteArray::number(now - flood.started) + " ms");
+        floods.removeAt(i);
+    }
+    if (floods.isEmpty())
+        floodTimer.stop();
 }
 
 void Simulator::handleTavikSet(QUdpSocket *socket, const QNetworkDatagram &datagram)

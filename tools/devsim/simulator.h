@@ -2,8 +2,12 @@
 
 #include "device.h"
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <QHostAddress>
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 
 class Outbox;
 class QNetworkDatagram;
@@ -33,6 +37,20 @@ private:
     bool sendReply(QUdpSocket *socket, const Device &device, const QNetworkDatagram &request, const QByteArray &reply,
                    const char *replyKind, QByteArray *note);
 
+    // Garbage to one asker at full speed until a deadline (fault flood-for).
+    struct Flood
+    {
+        QPointer<QUdpSocket> socket;
+        int device = -1;
+        QHostAddress to;
+        quint16 port = 0;
+        qint64 started = 0;
+        qint64 deadline = 0;
+        qint64 sent = 0;
+    };
+    void startFlood(QUdpSocket *socket, const Device &device, const QNetworkDatagram &request);
+    void pumpFloods();
+
     QList<Device> devices;
     QHash<int, QList<int>> devicesOfFamily;
     QHash<int, QHash<quint32, int>> deviceAtAddress;  // per family
@@ -40,4 +58,8 @@ private:
     Outbox *outbox = nullptr;
     RpcService *rpc = nullptr;
     quint32 garbageCounter = 0;
+    QList<Flood> floods;
+    QList<QByteArray> floodPayloads;
+    QTimer floodTimer;
+    QElapsedTimer clock;
 };
