@@ -39,6 +39,8 @@ constexpr qsizetype nameOffset = 19;
 namespace Rpc {
 constexpr quint16 port = 2353;
 constexpr int connectTimeoutMs = 1000;
+// Precise timers: a coarse one may fire up to 5 % early and cut off an answer
+// that came in time.
 constexpr int configGetTimeoutMs = 3000;
 constexpr int configSetTimeoutMs = 5000;
 const QByteArray configGetRequest = QByteArrayLiteral(
@@ -134,7 +136,7 @@ void OrvelDevsWorker::SetNewParams(ConfigPtr config)
     tcpSocket->write(request.toUtf8());
     tcpSocket->flush();
     awaitingReply = true;
-    QTimer::singleShot(Rpc::configSetTimeoutMs, this, [this, id] { onConfigSetTimeout(id); });
+    QTimer::singleShot(Rpc::configSetTimeoutMs, Qt::PreciseTimer, this, [this, id] { onConfigSetTimeout(id); });
     qDebug() << "Configuration update request sent to" << settings->deviceAddress;
 }
 
@@ -153,7 +155,7 @@ void OrvelDevsWorker::JsonSendGet(QString ip)
     tcpSocket->write(Rpc::configGetRequest);
     tcpSocket->flush();
     awaitingReply = true;
-    QTimer::singleShot(Rpc::configGetTimeoutMs, this, [this, id] { onConfigGetTimeout(id); });
+    QTimer::singleShot(Rpc::configGetTimeoutMs, Qt::PreciseTimer, this, [this, id] { onConfigGetTimeout(id); });
     qInfo() << "Config.get request sent to" << ip << ". Waiting for response in readyRead...";
 }
 
