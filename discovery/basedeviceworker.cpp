@@ -9,6 +9,8 @@
 
 namespace {
 const char *const interfaceNameProperty = "interfaceName";
+// Thousands of replies arrive at once; default buffers (Linux ~200 kB, Windows 64 kB) drop all but a few hundred.
+constexpr int receiveBufferBytes = 4 * 1024 * 1024;
 }
 
 BaseDeviceWorker::BaseDeviceWorker() = default;
@@ -45,6 +47,7 @@ void BaseDeviceWorker::openSockets()
             // One socket per address: a broadcast from a socket bound to the
             // wildcard would leave through one interface only on Windows.
             if (socket->bind(address, 0, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+                socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBufferBytes);
                 connect(socket, &QUdpSocket::readyRead, this, [this, socket] { readPendingDatagrams(socket); });
                 sockets.append(socket);
             } else {
