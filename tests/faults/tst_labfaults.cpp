@@ -2,9 +2,11 @@
 #include "logcapture.h"
 #include "logger.h"
 #include "mainwindow.h"
+#include "orveldevssetupdlg.h"
 #include "orveldevsworker.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -371,25 +373,29 @@ void tst_LabFaults::closingTheWindow_data()
 {
     QTest::addColumn<QString>("setupOf");  // the OrvelDevs device whose settings are asked for, or none
     QTest::addColumn<bool>("stuckConnection");
+    QTest::addColumn<bool>("acceptDialog");  // and wait for the config.set answer
     QTest::addColumn<int>("limitMs");
-    QTest::addRow("during a search") << QString() << false << Faults::connectWaitMs;
-    QTest::addRow("during a pending config.get") << device(141) << false << Faults::connectWaitMs;
+    QTest::addRow("during a search") << QString() << false << false << Faults::connectWaitMs;
+    QTest::addRow("during a pending config.get") << device(141) << false << false << Faults::connectWaitMs;
+    QTest::addRow("during a pending config.set") << device(146) << false << true << Faults::connectWaitMs;
     // The worker thread is blocked in its connection wait and is joined when that ends.
-    QTest::addRow("during the connection wait") << device(142) << true << Faults::connectWaitMs + 500;
+    QTest::addRow("during the connection wait") << device(142) << true << false << Faults::connectWaitMs + 500;
 }
 
 void tst_LabFaults::closingTheWindow()
 {
     QFETCH(QString, setupOf);
     QFETCH(bool, stuckConnection);
+    QFETCH(bool, acceptDialog);
     QFETCH(int, limitMs);
-    const QStringList everyDevice = sorted({device(141), device(142), device(143), device(144), device(145)});
+    const QStringList everyDevice = sorted({device(141), device(142), device(143), device(144), device(145), device(146)});
     Faults::Simulator simulator;
     QVERIFY(simulator.start({QStringLiteral("--device"), QStringLiteral("family=orvel,ip=%1,fault=rpc-silent").arg(device(141)),
                              QStringLiteral("--device"), QStringLiteral("family=orvel,ip=") + device(142),
                              QStringLiteral("--device"), QStringLiteral("family=old,ip=") + device(143),
                              QStringLiteral("--device"), QStringLiteral("family=new,ip=") + device(144),
-                             QStringLiteral("--device"), QStringLiteral("family=tavik,ip=") + device(145)}));
+                             QStringLiteral("--device"), QStringLiteral("family=tavik,ip=") + device(145),
+                             QStringLiteral("--device"), QStringLiteral("family=orvel,ip=%1,fault=rpc-silent@set").arg(device(146))}));
     Faults::WorkstationGuard guard;
     if (stuckConnection) {
         // Its SYN waits for a neighbour that never answers, so the connection
@@ -420,6 +426,16 @@ void tst_LabFaults::closingTheWindow()
                                       QStringLiteral("Config.get request sent to \"%1\" . Waiting for response in readyRead...")
                                           .arg(setupOf),
                                       Faults::answerTimeoutMs);
+        if (acceptDialog) {
+            OrvelDevsSetupDlg *dialog = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((dialog = window->findChild<OrvelDevsSetupDlg *>()) && dialog->isVisible(),
+                                     Faults::answerTimeoutMs);
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(asking.messages(QStringLiteral(" DEBUG  "))
+                                         .contains(QStringLiteral("Configuration update request sent to \"%1\"").arg(setupOf)),
+                                     Faults::answerTimeoutMs);
+        }
     }
 
     LogCapture shutdown;
