@@ -189,6 +189,7 @@ struct Outcome
     QStringList boxes;
     QStringList notes;
     qint64 errorAfterMs = -1;
+    QList<QPointer<QMessageBox>> boxPointers;
 };
 
 // Reaches the worker the controller made, for the relay and for holding its thread.
@@ -1280,7 +1281,7 @@ void tst_E2eOrvelDevs::run(const QList<Scenario> &scenarios)
                 return session->settled(trafficSeen(*session), boxes, alone);
             });
         },
-        15000);
+        alone ? 5000 : 15000);
     // The log takes every message, so the test speaks on stderr.
     if (!settled) {
         for (const auto &session : sessions) {
@@ -1298,8 +1299,10 @@ void tst_E2eOrvelDevs::run(const QList<Scenario> &scenarios)
             outcome.debug = log.messages(debugLevel);
             outcome.info = log.messages(infoLevel);
             outcome.warning = withoutNoise(log.messages(warningLevel));
-            for (qsizetype i = firstBox; i < boxWatcher.seen.size(); ++i)
+            for (qsizetype i = firstBox; i < boxWatcher.seen.size(); ++i) {
                 outcome.boxes << boxWatcher.seen.at(i).description;
+                outcome.boxPointers << boxWatcher.seen.at(i).box;
+            }
         } else {
             outcome.debug = naming(log.messages(debugLevel), s.addresses);
             outcome.info = naming(log.messages(infoLevel), s.addresses);
@@ -1330,7 +1333,17 @@ void tst_E2eOrvelDevs::compareOutcome(const Scenario &expected, const Outcome &a
         COMPARE_LISTS(actual.info, expected.info);
         COMPARE_LISTS(actual.warning, expected.warning);
         COMPARE_LISTS(actual.boxes, expected.boxes);
+        // Closed boxes are gone: the "Error" box with its caller, "Settings Applied" by itself.
+        QTRY_VERIFY(std::all_of(actual.boxPointers.cbegin(), actual.boxPointers.cend(),
+                                [](const QPointer<QMessageBox> &box) { return box.isNull(); }));
     } else {
+        // Boxes name no device: each of the row's texts appears as often as the rows
+        // run together expect it.
+        QStringList everyRowsBoxes;
+        for (const Scenario &s : concurrentScenarios())
+            everyRowsBoxes << s.boxes;
+        for (const QString &box : expected.boxes)
+            QCOMPARE(concurrentBoxes.count(box), everyRowsBoxes.count(box));
         COMPARE_LISTS(actual.debug, naming(expected.debug, expected.addresses));
         COMPARE_LISTS(actual.info, naming(expected.info, expected.addresses));
         COMPARE_LISTS(actual.warning, naming(expected.warning, expected.addresses));
