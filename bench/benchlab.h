@@ -1,0 +1,46 @@
+#pragma once
+
+#include "lab.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <algorithm>
+
+// Shared by the benchmarks that run in the network lab.
+namespace BenchLab {
+
+// Starts the simulator in the device namespace and waits for its ready line.
+inline bool startSimulator(QProcess &simulator, const QStringList &arguments)
+{
+    Lab::startInDeviceNamespace(simulator, Lab::simulatorPath(), arguments);
+    return simulator.waitForReadyRead(30000) && simulator.readLine().startsWith("devsim ready");
+}
+
+// Blocks (without running this thread's event loop) until the simulator has
+// answered a probe of each of the families, and returns how many replies it
+// sent in all; -1 if it did not.
+inline int waitForProbesAnswered(QProcess &simulator, QStringList families)
+{
+    static const QRegularExpression line(QStringLiteral("^probe (\\S+) probe .*: (\\d+) replies"));
+    int replies = 0;
+    while (!families.isEmpty()) {
+        while (simulator.canReadLine()) {
+            const QRegularExpressionMatch match = line.match(QString::fromUtf8(simulator.readLine()));
+            if (match.hasMatch() && families.removeOne(match.captured(1)))
+                replies += match.captured(2).toInt();
+        }
+        if (!families.isEmpty() && !simulator.waitForReadyRead(10000))
+            return -1;
+    }
+    return replies;
+}
+
+inline double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+} // namespace BenchLab

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release, into build-bench/ or $SKELVO_BENCH_DIR), runs
+# them in a network lab of their own and prints every ratio against its goal.
+# Needs root (network namespaces); removes everything it made, also on failure.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${SKELVO_BENCH_DIR:-$root/build-bench}
+
+if [ "$(id -u)" != 0 ]; then
+    exec sudo -E "$0" "$@"
+fi
+
+"$root/scripts/deps.sh" || exit 1
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSKELVO_BUILD_TESTS=ON -DSKELVO_BUILD_BENCH=ON \
+    >/dev/null || exit 1
+cmake --build "$build" --target bench_decode bench_workerburst bench_windowlist bench_startup bench_barewindow \
+    Skelvo devsim || exit 1
+
+out=$(mktemp -d /tmp/skelvo-bench.XXXXXX)
+. "$root/scripts/lab.sh"
+trap 'lab_down; rm -rf "$out"' EXIT
+trap 'exit 130' INT TERM
+lab_up || exit 1
+mkdir -m 700 "$out/home"
+
+run() {
+    local name=$1
+    echo "== $name"
+    lab_ws env HOME="$out/home" XDG_RUNTIME_DIR="$out/home" QT_QPA_PLATFORM=offscreen \
+        SKELVO_DEVSIM="$build/tools/devsim/devsim" SKELVO_PROGRAM="$build/app/Skelvo" \
+        "$build/bench/$name" -o "$out/$name.csv,csv" -o "$out/$name.txt,txt" 2>/dev/null
+    grep -E -A1 '^(FAIL|RESULT)' "$out/$name.txt" | grep -v '^--'
+    return 0
+}
+
+for bench in bench_decode bench_workerburst bench_windowlist bench_startup; do
+    run $bench &
+    wait $! || exit 1
+done
+
+# value FUNCTION TAG: the measured value from the CSV results.
+value() {
+    cat "$out"/*.csv | awk -F, -v f="\"$1\"" -v t="\"$2\"" '$1 == f && $2 == t { print $4; exit }'
+}
+
+# ratio LABEL MEASURED BASELINE GOAL
+ratio() {
+    awk -v label="$1" -v m="$2" -v b="$3" -v goal="$4" 'BEGIN {
+        if (m == "" || b == "" || b == 0) { printf "%-52s no result\n", label; exit }
+        r = m / b
+        printf "%-52s %8.3f  (goal < %s: %s)\n", label, r, goal, (r < goal ? "met" : "MISSED")
+    }'
+}
+
+echo
+echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), Linux $(uname -r)"
+echo "Qt: $(qtpaths6 --qt-version 2>/dev/null || echo 6)"
+echo
+for family in old new tavik orveldevs; do
+    ratio "(a) decode one $family reply / loopback receive" "$(value decode $family)" \
+        "$(value loopbackReceive $family)" 0.1
+done
+ratio "(b) worker burst per reply / receive-only loop" "$(value workerBurst '')" "$(value receiveOnlyBurst '')" 3
+ratio "(c) 10,000 records: main window / bare QTreeWidget" "$(value mainWindowList '')" "$(value bareTreeWidget '')" 1.5
+ratio "(d) start-up to first datagram: program / bare" "$(value startup 'program time')" \
+    "$(value startup 'bare window time')" 1.5
+ratio "(d) resident memory: program / bare" "$(value startup 'program memory')" \
+    "$(value startup 'bare window memory')" 1.33
