@@ -36,8 +36,17 @@ void Logger::messageHandler(QtMsgType type, const QMessageLogContext &, const QS
 {
     QMutexLocker locker(&logMutex);
 
+    // Formatting a date costs more than the rest of a line, and its text
+    // changes once a second: format each second once (guarded by the lock).
+    static qint64 formattedSecond = -1;
+    static QString time;
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    if (second != formattedSecond) {
+        time = QDateTime::fromSecsSinceEpoch(second).toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"));
+        formattedSecond = second;
+    }
+
     const QString level = levelTexts.value(type);
-    const QString time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"));
     // One multi-argument substitution, so "%1" inside msg stays as it is.
     const QString line = QStringLiteral("%1 %2 %3\n").arg(time, level, msg);
 
