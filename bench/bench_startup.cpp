@@ -128,10 +128,15 @@ void bench_Startup::startup()
 
         const qint64 started = monotonicNs();
         process.start(program, {});
-        QVERIFY(listener.waitForReadyRead(10000));
-        const QList<QByteArray> fields = listener.readLine().split(' ');
-        QCOMPARE(fields.value(0), QByteArray("datagram"));
-        startMs << double(fields.value(1).toLongLong() - started) / 1e6;
+        qint64 arrived = 0;
+        while (arrived < started) {  // anything older is not this start's
+            if (!listener.canReadLine())
+                QVERIFY(listener.waitForReadyRead(10000));
+            const QList<QByteArray> fields = listener.readLine().split(' ');
+            QCOMPARE(fields.value(0), QByteArray("datagram"));
+            arrived = fields.value(1).toLongLong();
+        }
+        startMs << double(arrived - started) / 1e6;
 
         QThread::msleep(idleMs);
         memoryBytes << 1024.0 * double(rssKiB(process.processId()));
