@@ -2,10 +2,10 @@
 #include "logcapture.h"
 #include "logger.h"
 #include "mainwindow.h"
+#include "simulator.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
@@ -51,12 +51,8 @@ class tst_Burst : public QObject
 
 private slots:
     void initTestCase();
-    void cleanup();
     void everyDeviceOfABurstIsListed_data();
     void everyDeviceOfABurstIsListed();
-
-private:
-    QProcess simulator;
 };
 
 void tst_Burst::initTestCase()
@@ -66,12 +62,6 @@ void tst_Burst::initTestCase()
     QCoreApplication::setApplicationName(QStringLiteral("Skelvo"));
     QFile::remove(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/settings.ini"));
     Logger::init();
-}
-
-void tst_Burst::cleanup()
-{
-    simulator.terminate();
-    simulator.waitForFinished(5000);
 }
 
 void tst_Burst::everyDeviceOfABurstIsListed_data()
@@ -93,12 +83,13 @@ void tst_Burst::everyDeviceOfABurstIsListed()
     QFETCH(QString, foundPrefix);
     QFETCH(int, stallBoundMs);
 
-    Lab::startInDeviceNamespace(simulator, Lab::simulatorPath(), {
-        QStringLiteral("--quiet"), QStringLiteral("--generate"),
-        QStringLiteral("%1:%2:%3").arg(family).arg(devices).arg(Lab::deviceAddress(1).toString()),
-    });
-    QVERIFY(simulator.waitForReadyRead(20000));
-    QVERIFY(simulator.readLine().startsWith("devsim ready: " + QByteArray::number(devices) + " devices"));
+    Simulator simulator;
+    QVERIFY2(simulator.start({QStringLiteral("--quiet"), QStringLiteral("--generate"),
+                              QStringLiteral("%1:%2:%3").arg(family).arg(devices).arg(Lab::deviceAddress(1).toString())},
+                             20000),
+             qPrintable(simulator.errors()));
+    QVERIFY(simulator.lines().first().startsWith(QStringLiteral("devsim ready: %1 devices").arg(devices)));
+    const int afterReady = simulator.mark();
 
     const LogCapture log;
     QElapsedTimer clock;
@@ -121,8 +112,8 @@ void tst_Burst::everyDeviceOfABurstIsListed()
     }
 
     // The simulator sent one reply per device to the window's probe.
-    QTRY_VERIFY_WITH_TIMEOUT(simulator.canReadLine(), 5000);
-    const QString summary = QString::fromUtf8(simulator.readLine()).trimmed();
+    QTRY_VERIFY_WITH_TIMEOUT(!simulator.linesSince(afterReady).isEmpty(), 5000);
+    const QString summary = simulator.linesSince(afterReady).first();
     const QRegularExpression summaryPattern(QStringLiteral(R"(^probe \S+ probe from 10\.231\.0\.1:\d+ to 255\.255\.255\.255: (\d+) replies, 0 silent$)"));
     const QRegularExpressionMatch match = summaryPattern.match(summary);
     QVERIFY2(match.hasMatch(), qPrintable(summary));

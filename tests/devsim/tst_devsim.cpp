@@ -1,4 +1,5 @@
 #include "lab.h"
+#include "simulator.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr int readyTimeoutMs = 10000;
 constexpr int answerTimeoutMs = 5000;
 
 const QByteArray configGetRequest = QByteArrayLiteral(
@@ -41,64 +41,6 @@ QString ip(int index)
 {
     return Lab::deviceAddress(index).toString();
 }
-
-// The simulator in the device namespace, with its standard output kept line by line.
-class Simulator
-{
-public:
-    ~Simulator() { stop(); }
-
-    bool start(const QStringList &arguments)
-    {
-        Lab::startInDeviceNamespace(process, Lab::simulatorPath(), arguments);
-        return waitForLine(QStringLiteral("devsim ready"), readyTimeoutMs);
-    }
-
-    bool waitForLine(const QString &start, int timeoutMs = answerTimeoutMs)
-    {
-        return QTest::qWaitFor([&] { return !linesStartingWith(start).isEmpty(); }, timeoutMs);
-    }
-
-    QStringList linesStartingWith(const QString &start)
-    {
-        read();
-        QStringList found;
-        for (const QString &line : lines)
-            if (line.startsWith(start))
-                found << line;
-        return found;
-    }
-
-    int stop()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return process.exitCode();
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
-            return -1;
-        }
-        read();
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    }
-
-    QProcess process;
-    QStringList lines;
-
-private:
-    void read()
-    {
-        partial += process.readAllStandardOutput();
-        qsizetype end;
-        while ((end = partial.indexOf('\n')) >= 0) {
-            lines << QString::fromUtf8(partial.left(end));
-            partial.remove(0, end + 1);
-        }
-    }
-
-    QByteArray partial;
-};
 
 // A workstation socket that collects every datagram it receives.
 class Prober : public QObject
@@ -760,7 +702,7 @@ void tst_Devsim::badCommandLine()
 
     QProcess process;
     Lab::startInDeviceNamespace(process, Lab::simulatorPath(), arguments);
-    QVERIFY(process.waitForFinished(readyTimeoutMs));
+    QVERIFY(process.waitForFinished(Simulator::readyTimeoutMs));
     QCOMPARE(process.exitCode(), 1);
     QVERIFY(!process.readAllStandardOutput().contains("devsim ready"));
     const QString error = QString::fromUtf8(process.readAllStandardError());
@@ -774,7 +716,7 @@ void tst_Devsim::stopsOnTerminate()
     QCOMPARE(simulator.linesStartingWith(QStringLiteral("devsim ready")).first(),
              QStringLiteral("devsim ready: 4 devices (old 1, new 1, tavik 1, orvel 1), 1 rpc listeners"));
     QCOMPARE(simulator.stop(), 0);
-    QCOMPARE(simulator.lines.last(), QStringLiteral("devsim stopped"));
+    QCOMPARE(simulator.lines().last(), QStringLiteral("devsim stopped"));
 }
 
 QTEST_GUILESS_MAIN(tst_Devsim)

@@ -9,6 +9,7 @@
 #include "newprotocolcontroller.h"
 #include "oldprotocolcontroller.h"
 #include "orveldevscontroller.h"
+#include "simulator.h"
 #include "tavikcontroller.h"
 
 #include <QApplication>

@@ -1,6 +1,7 @@
 #include "e2esupport.h"
 #include "lab.h"
 #include "logcapture.h"
+#include "simulator.h"
 #include "tavikcontroller.h"
 
 #include <QAbstractButton>

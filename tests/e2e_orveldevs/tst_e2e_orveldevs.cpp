@@ -8,6 +8,7 @@
 #include "orveldevscontroller.h"
 #include "orveldevssetupdlg.h"
 #include "orveldevsworker.h"
+#include "simulator.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -16,7 +17,6 @@
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -210,65 +210,6 @@ signals:
     void tcpError();
     void jsonArrived(JsonData data);
     void settingsApplied(QString msg);
-};
-
-// The simulator in the device namespace, its standard output kept line by line.
-class Simulator
-{
-public:
-    ~Simulator() { stop(); }
-
-    bool start(const QStringList &arguments)
-    {
-        Lab::startInDeviceNamespace(process, Lab::simulatorPath(), arguments);
-        return QTest::qWaitFor(
-            [&] {
-                read();
-                return std::any_of(lines.cbegin(), lines.cend(),
-                                   [](const QString &l) { return l.startsWith(QLatin1String("devsim ready")); });
-            },
-            10000);
-    }
-
-    QStringList linesFrom(int first)
-    {
-        read();
-        return lines.mid(first);
-    }
-
-    int lineCount()
-    {
-        read();
-        return int(lines.size());
-    }
-
-    void stop()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-
-    QString errors() { return QString::fromUtf8(process.readAllStandardError()); }
-
-private:
-    void read()
-    {
-        partial += process.readAllStandardOutput();
-        qsizetype end;
-        while ((end = partial.indexOf('\n')) >= 0) {
-            lines << QString::fromUtf8(partial.left(end));
-            partial.remove(0, end + 1);
-        }
-    }
-
-    QProcess process;
-    QStringList lines;
-    QByteArray partial;
 };
 
 // A device on loopback whose error message the simulator cannot choose.
@@ -1250,7 +1191,7 @@ void tst_E2eOrvelDevs::cleanupTestCase()
 
 void tst_E2eOrvelDevs::run(const QList<Scenario> &scenarios)
 {
-    const int firstLine = simulator.lineCount();
+    const int firstLine = simulator.mark();
     const qsizetype firstBox = boxWatcher.seen.size();
     QElapsedTimer clock;
     clock.start();
@@ -1270,7 +1211,7 @@ void tst_E2eOrvelDevs::run(const QList<Scenario> &scenarios)
     for (const Scenario &s : scenarios)
         expectedBoxes += s.boxes.size();
     const auto trafficSeen = [&](const Session &session) {
-        return int(trafficOf(simulator.linesFrom(firstLine), session.scenario.addresses).size() + session.fakeLines().size());
+        return int(trafficOf(simulator.linesSince(firstLine), session.scenario.addresses).size() + session.fakeLines().size());
     };
     const bool settled = QTest::qWaitFor(
         [&] {
@@ -1290,7 +1231,7 @@ void tst_E2eOrvelDevs::run(const QList<Scenario> &scenarios)
         }
     }
 
-    const QStringList simulatorLines = simulator.linesFrom(firstLine);
+    const QStringList simulatorLines = simulator.linesSince(firstLine);
     for (const auto &session : sessions) {
         const Scenario &s = session->scenario;
         Outcome outcome = session->outcome();

@@ -3,15 +3,12 @@
 #include "lab.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QStringList>
 #include <QTest>
 
-// What the fault tests share: devsim in the device namespace with its output
-// kept line by line, and the lab's interface commands.
+// What the fault tests share: time bounds and the lab's interface commands.
 namespace Faults {
 
-constexpr int readyTimeoutMs = 10000;
 // Replies come back within milliseconds in the lab; this only bounds a failure.
 constexpr int answerTimeoutMs = 5000;
 // Long enough for a wrong extra row, line or box to show up after the wanted ones.
@@ -22,60 +19,6 @@ constexpr int connectWaitMs = 1000;
 constexpr int shortestAnswerTimeoutMs = 3000;
 
 inline const QString socketsClosed = QStringLiteral("All sockets closed and scheduled for deletion.");
-
-class Simulator
-{
-public:
-    ~Simulator() { stop(); }
-
-    bool start(const QStringList &arguments)
-    {
-        Lab::startInDeviceNamespace(process, Lab::simulatorPath(), arguments);
-        return waitForLine(QStringLiteral("devsim ready"), readyTimeoutMs);
-    }
-
-    QStringList linesStartingWith(const QString &start)
-    {
-        read();
-        QStringList found;
-        for (const QString &line : std::as_const(lines))
-            if (line.startsWith(start))
-                found << line;
-        return found;
-    }
-
-    bool waitForLine(const QString &start, int timeoutMs = answerTimeoutMs)
-    {
-        return QTest::qWaitFor([&] { return !linesStartingWith(start).isEmpty(); }, timeoutMs);
-    }
-
-    void stop()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-
-    QProcess process;
-    QStringList lines;
-
-private:
-    void read()
-    {
-        partial += process.readAllStandardOutput();
-        qsizetype end;
-        while ((end = partial.indexOf('\n')) >= 0) {
-            lines << QString::fromUtf8(partial.left(end));
-            partial.remove(0, end + 1);
-        }
-    }
-
-    QByteArray partial;
-};
 
 inline bool ip(const QStringList &arguments, QString *output = nullptr)
 {

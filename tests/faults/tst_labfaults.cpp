@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "orveldevssetupdlg.h"
 #include "orveldevsworker.h"
+#include "simulator.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -184,7 +185,7 @@ void tst_LabFaults::interfaceLostDuringSearch()
 {
     QFETCH(QStringList, takeAway);
     const QStringList everyDevice = sorted({device(101), device(102), device(103), device(104)});
-    Faults::Simulator simulator;
+    Simulator simulator;
     QVERIFY(simulator.start({QStringLiteral("--device"), QStringLiteral("family=old,ip=") + device(101),
                              QStringLiteral("--device"), QStringLiteral("family=new,ip=") + device(102),
                              QStringLiteral("--device"), QStringLiteral("family=tavik,ip=") + device(103),
@@ -242,7 +243,7 @@ void tst_LabFaults::floodForTheWholeSearch()
     const QStringList healthy = sorted({device(111), device(112), device(113), device(114)});
     const QStringList flooders{device(121), device(122), device(123), device(124)};
     const QString flood = QStringLiteral(",fault=flood-for:%1").arg(floodMs);
-    Faults::Simulator simulator;
+    Simulator simulator;
     QVERIFY(simulator.start({QStringLiteral("--quiet"),
                              QStringLiteral("--device"), QStringLiteral("family=old,ip=") + flooders[0] + flood,
                              QStringLiteral("--device"), QStringLiteral("family=new,ip=") + flooders[1] + flood,
@@ -306,7 +307,7 @@ void tst_LabFaults::bigConfigGetAnswer()
     QFETCH(QString, size);
     const QString big = device(131);
     const QString healthy = device(132);
-    Faults::Simulator simulator;
+    Simulator simulator;
     QVERIFY(simulator.start({QStringLiteral("--device"), QStringLiteral("family=orvel,ip=%1,fault=rpc-big:%2").arg(big, size),
                              QStringLiteral("--device"),
                              QStringLiteral("family=orvel,ip=%1,ipmode=0,netmask=255.255.255.0,gateway=10.232.0.254").arg(healthy)}));
@@ -389,7 +390,7 @@ void tst_LabFaults::closingTheWindow()
     QFETCH(bool, acceptDialog);
     QFETCH(int, limitMs);
     const QStringList everyDevice = sorted({device(141), device(142), device(143), device(144), device(145), device(146)});
-    Faults::Simulator simulator;
+    Simulator simulator;
     QVERIFY(simulator.start({QStringLiteral("--device"), QStringLiteral("family=orvel,ip=%1,fault=rpc-silent").arg(device(141)),
                              QStringLiteral("--device"), QStringLiteral("family=orvel,ip=") + device(142),
                              QStringLiteral("--device"), QStringLiteral("family=old,ip=") + device(143),

@@ -1,4 +1,5 @@
 #include "faultsupport.h"
+#include "simulator.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -102,7 +103,7 @@ private:
     void stopProgram(QProcess &program);
     bool everyFamilyProbedAndAnswered(int from);
 
-    Faults::Simulator simulator;
+    Simulator simulator;
 };
 
 void tst_ProgramFaults::initTestCase()
@@ -150,8 +151,7 @@ bool tst_ProgramFaults::everyFamilyProbedAndAnswered(int from)
                              QStringLiteral("probe old detail-request from ")};
     return QTest::qWaitFor(
         [&] {
-            simulator.linesStartingWith(QString());
-            const QStringList recent = simulator.lines.mid(from);
+            const QStringList recent = simulator.linesSince(from);
             return std::all_of(wanted.begin(), wanted.end(), [&](const QString &start) {
                 return std::any_of(recent.begin(), recent.end(), [&](const QString &line) {
                     return line.startsWith(start + workstation + QLatin1Char(':')) && line.contains(QStringLiteral(": 1 replies"));
@@ -191,10 +191,9 @@ void tst_ProgramFaults::logFolderUnopenable()
     const QStringList before = tree(home.path());
 
     QProcess program;
-    simulator.linesStartingWith(QString());
-    const int from = int(simulator.lines.size());
+    const int from = simulator.mark();
     QVERIFY(startProgram(program, home.path()));
-    QVERIFY2(everyFamilyProbedAndAnswered(from), qPrintable(simulator.lines.mid(from).join(QLatin1Char('\n'))));
+    QVERIFY2(everyFamilyProbedAndAnswered(from), qPrintable(simulator.linesSince(from).join(QLatin1Char('\n'))));
     QCOMPARE(program.state(), QProcess::Running);
     stopProgram(program);
 

@@ -1,4 +1,5 @@
 #include "lab.h"
+#include "simulator.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +30,7 @@ private:
     bool stopProgram(QProcess &program);
 
     QTemporaryDir home;
-    QProcess simulator;
+    Simulator simulator;
 };
 
 void tst_Program::initTestCase()
@@ -37,14 +38,13 @@ void tst_Program::initTestCase()
     SKELVO_REQUIRE_LAB();
     QVERIFY(!qEnvironmentVariableIsEmpty("SKELVO_PROGRAM"));
     QVERIFY(home.isValid());
-    Lab::startInDeviceNamespace(simulator, Lab::simulatorPath(), {
+    const QStringList devices{
         QStringLiteral("--device"), QStringLiteral("family=old,ip=10.232.1.1,name=Boiler,serial=OLD-1,fw=4.20,mac=02:5c:11:d1:ea:01"),
         QStringLiteral("--device"), QStringLiteral("family=new,ip=10.232.1.2,name=SENSOR-ABC,serial=NP7,fw=1.05,mac=00:1a:2b:3c:4d:5e"),
         QStringLiteral("--device"), QStringLiteral("family=tavik,ip=10.232.1.3,name=Model-A,serial=1234,fw=1.07"),
         QStringLiteral("--device"), QStringLiteral("family=orvel,ip=10.232.1.4,name=Caf%C3%A9,serial=42,fw=1.a,mac=00:1a:2b:3c:4d:5f"),
-    });
-    QVERIFY(simulator.waitForReadyRead(10000));
-    QVERIFY(simulator.readLine().startsWith("devsim ready"));
+    };
+    QVERIFY2(simulator.start(devices), qPrintable(simulator.errors()));
 }
 
 void tst_Program::cleanup()
@@ -54,8 +54,7 @@ void tst_Program::cleanup()
 
 void tst_Program::cleanupTestCase()
 {
-    simulator.terminate();
-    simulator.waitForFinished(5000);
+    simulator.stop();
 }
 
 QString tst_Program::logText() const

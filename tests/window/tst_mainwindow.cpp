@@ -3,6 +3,7 @@
 #include "logger.h"
 #include "mainwindow.h"
 #include "orveldevssetupdlg.h"
+#include "simulator.h"
 #include "taviksetupdlg.h"
 
 #include <QApplication>
@@ -112,7 +113,7 @@ private slots:
 private:
     void waitForRows(Window &w, int count);
 
-    QProcess simulator;
+    Simulator simulator;
 };
 
 void tst_MainWindow::initTestCase()
@@ -124,20 +125,18 @@ void tst_MainWindow::initTestCase()
     QFile::remove(data + QStringLiteral("/settings.ini"));
     Logger::init();
 
-    Lab::startInDeviceNamespace(simulator, Lab::simulatorPath(), {
+    const QStringList devices{
         QStringLiteral("--device"), QStringLiteral("family=old,ip=10.232.2.1,name=Boiler,serial=OLD-1,fw=4.20,mac=02:5c:11:d1:ea:01"),
         QStringLiteral("--device"), QStringLiteral("family=new,ip=10.232.2.2,name=SENSOR-ABC,serial=NP7,fw=1.05,mac=00:1a:2b:3c:4d:5e"),
         QStringLiteral("--device"), QStringLiteral("family=tavik,ip=10.232.2.3,name=Model-A,serial=1234,fw=1.07"),
         QStringLiteral("--device"), QStringLiteral("family=orvel,ip=10.232.2.4,name=Pump,serial=42,fw=1.a,mac=00:1a:2b:3c:4d:5f,ipmode=0,netmask=255.255.255.0,gateway=10.232.0.254"),
-    });
-    QVERIFY(simulator.waitForReadyRead(10000));
-    QVERIFY(simulator.readLine().startsWith("devsim ready"));
+    };
+    QVERIFY2(simulator.start(devices), qPrintable(simulator.errors()));
 }
 
 void tst_MainWindow::cleanupTestCase()
 {
-    simulator.terminate();
-    simulator.waitForFinished(5000);
+    simulator.stop();
 }
 
 void tst_MainWindow::cleanup()
