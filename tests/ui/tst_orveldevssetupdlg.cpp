@@ -1,16 +1,10 @@
-#include "editorfields.h"
 #include "ipaddressedit.h"
 #include "jsondata.h"
 #include "linkconfig.h"
 #include "orveldevssetupdlg.h"
+#include "setupdlgchecks.h"
 
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QLabel>
 #include <QPointer>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -28,6 +22,8 @@ JsonData reported(const QString &address, const QString &netmask, const QString 
 }
 
 } // namespace
+
+using namespace SetupDlgChecks;
 
 class tst_OrvelDevsSetupDlg : public QObject
 {
@@ -56,9 +52,6 @@ private slots:
 
 private:
     void openWith(const JsonData &data);
-    IpAddressEdit *editor(const QString &name) const;
-    QRadioButton *radio(const char *name) const;
-    void clickOk();
 
     QPointer<OrvelDevsSetupDlg> dialog;
 };
@@ -81,25 +74,6 @@ void tst_OrvelDevsSetupDlg::openWith(const JsonData &data)
     dialog->setData(data);
     dialog->open();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
-}
-
-IpAddressEdit *tst_OrvelDevsSetupDlg::editor(const QString &name) const
-{
-    return dialog->findChild<IpAddressEdit *>(name);
-}
-
-QRadioButton *tst_OrvelDevsSetupDlg::radio(const char *name) const
-{
-    return dialog->findChild<QRadioButton *>(QString::fromLatin1(name));
-}
-
-void tst_OrvelDevsSetupDlg::clickOk()
-{
-    auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
-    QVERIFY(buttons);
-    QPushButton *ok = buttons->button(QDialogButtonBox::Ok);
-    QVERIFY(ok);
-    QTest::mouseClick(ok, Qt::LeftButton);
 }
 
 void tst_OrvelDevsSetupDlg::formProperties_data()
@@ -147,11 +121,7 @@ void tst_OrvelDevsSetupDlg::formProperties()
     QFETCH(QByteArray, property);
     QFETCH(QVariant, expected);
 
-    QCOMPARE(dialog->objectName(), QStringLiteral("OrvelDevsSetupDlg"));
-    QObject *object = objectName == dialog->objectName() ? dialog.data() : dialog->findChild<QObject *>(objectName);
-    QVERIFY2(object, qPrintable(objectName));
-    const QVariant actual = object->property(property.constData());
-    QVERIFY2(actual == expected, qPrintable(QStringLiteral("%1 is %2").arg(QString::fromLatin1(property), actual.toString())));
+    checkProperty(dialog, QStringLiteral("OrvelDevsSetupDlg"), objectName, property, expected);
 }
 
 void tst_OrvelDevsSetupDlg::formLayoutRows_data()
@@ -171,11 +141,7 @@ void tst_OrvelDevsSetupDlg::formLayoutRows()
     QFETCH(QString, label);
     QFETCH(QString, field);
 
-    auto *form = dialog->findChild<QFormLayout *>(QStringLiteral("formLayout"));
-    QVERIFY(form);
-    QCOMPARE(form->rowCount(), 3);
-    QCOMPARE(form->itemAt(row, QFormLayout::LabelRole)->widget()->objectName(), label);
-    QCOMPARE(form->itemAt(row, QFormLayout::FieldRole)->widget()->objectName(), field);
+    checkFormRow(dialog, row, label, field);
 }
 
 void tst_OrvelDevsSetupDlg::windowIcon()
@@ -209,11 +175,11 @@ void tst_OrvelDevsSetupDlg::setData()
 
     openWith(reported(QStringLiteral("10.20.30.40"), QStringLiteral("255.255.252.0"), QStringLiteral("10.20.30.1"), ipMode));
 
-    QCOMPARE(radio("radioAuto")->isChecked(), automatic);
-    QCOMPARE(radio("radioManual")->isChecked(), !automatic);
+    QCOMPARE(radio(dialog, "radioAuto")->isChecked(), automatic);
+    QCOMPARE(radio(dialog, "radioManual")->isChecked(), !automatic);
     const QStringList shown{QStringLiteral("10.20.30.40"), QStringLiteral("255.255.252.0"), QStringLiteral("10.20.30.1")};
     for (int i = 0; i < 3; ++i) {
-        IpAddressEdit *each = editor(editorNames.at(i));
+        IpAddressEdit *each = editor(dialog, editorNames.at(i));
         QCOMPARE(each->text(), shown.at(i));
         QCOMPARE(each->isEnabled(), !automatic);
         QVERIFY(!each->isInvalid());
@@ -260,28 +226,7 @@ void tst_OrvelDevsSetupDlg::accept()
     QFETCH(QList<bool>, red);
 
     openWith(reported(QString(), QString(), QString(), 1));
-    QSignalSpy acceptedSpy(dialog.data(), &QDialog::accepted);
-    for (int i = 0; i < 3; ++i) {
-        editor(editorNames.at(i))->setText(texts.at(i));
-        // Red from an earlier attempt, so a passing editor must be cleared.
-        editor(editorNames.at(i))->setInvalid(true);
-    }
-    if (manual)
-        QTest::mouseClick(radio("radioManual"), Qt::LeftButton);
-    QCOMPARE(radio("radioManual")->isChecked(), manual);
-
-    clickOk();
-
-    QCOMPARE(acceptedSpy.count(), accepted ? 1 : 0);
-    QCOMPARE(dialog->result(), accepted ? int(QDialog::Accepted) : int(QDialog::Rejected));
-    QCOMPARE(dialog->isVisible(), !accepted);
-    for (int i = 0; i < 3; ++i) {
-        // Automatic mode examines nothing, so the earlier red stays.
-        const bool expectedRed = manual ? red.at(i) : true;
-        QVERIFY2(editor(editorNames.at(i))->isInvalid() == expectedRed, qPrintable(editorNames.at(i)));
-    }
-    if (accepted)
-        QTRY_VERIFY(dialog.isNull());
+    checkAccept(dialog.data(), editorNames, manual, texts, accepted, red);
 }
 
 void tst_OrvelDevsSetupDlg::config_data()
@@ -325,14 +270,14 @@ void tst_OrvelDevsSetupDlg::config()
 
     openWith(data);
     if (!newAddress.isEmpty())
-        editor(editorNames.at(0))->setText(newAddress);
-    QTest::mouseClick(radio(manual ? "radioManual" : "radioAuto"), Qt::LeftButton);
-    QCOMPARE(radio("radioManual")->isChecked(), manual);
+        editor(dialog, editorNames.at(0))->setText(newAddress);
+    QTest::mouseClick(radio(dialog, manual ? "radioManual" : "radioAuto"), Qt::LeftButton);
+    QCOMPARE(radio(dialog, "radioManual")->isChecked(), manual);
 
     // As the controller does: take the record while the dialog still exists.
     ConfigPtr config;
     connect(dialog.data(), &QDialog::accepted, this, [&] { config = dialog->config(); });
-    clickOk();
+    clickOk(dialog);
 
     QVERIFY(config);
     const auto orvelDevs = qSharedPointerDynamicCast<OrvelDevsConfig>(config);
@@ -363,22 +308,7 @@ void tst_OrvelDevsSetupDlg::radiosSwitchEditors()
     QFETCH(bool, enabled);
 
     openWith(reported(QString(), QString(), QString(), 1));
-    const QStringList texts{QStringLiteral("10.0.0.9"), QStringLiteral("255.255.0.0"), QStringLiteral("10.0.0.1")};
-    for (int i = 0; i < 3; ++i)
-        editor(editorNames.at(i))->setText(texts.at(i));
-
-    for (const QString &name : clicks)
-        QTest::mouseClick(dialog->findChild<QRadioButton *>(name), Qt::LeftButton);
-
-    QCOMPARE(radio("radioManual")->isChecked(), enabled);
-    QCOMPARE(radio("radioAuto")->isChecked(), !enabled);
-    for (int i = 0; i < 3; ++i) {
-        IpAddressEdit *each = editor(editorNames.at(i));
-        QCOMPARE(each->isEnabled(), enabled);
-        for (const QLineEdit *field : fieldsOf(each))
-            QCOMPARE(field->isEnabled(), enabled);
-        QCOMPARE(each->text(), texts.at(i));
-    }
+    checkRadiosSwitchEditors(dialog, editorNames, clicks, enabled);
 }
 
 void tst_OrvelDevsSetupDlg::closing_data()
@@ -398,22 +328,7 @@ void tst_OrvelDevsSetupDlg::closing()
     QFETCH(bool, accepted);
 
     openWith(reported(QStringLiteral("10.0.0.5"), QStringLiteral("255.0.0.0"), QStringLiteral("10.0.0.1"), 1));
-    QSignalSpy acceptedSpy(dialog.data(), &QDialog::accepted);
-    QSignalSpy rejectedSpy(dialog.data(), &QDialog::rejected);
-    auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
-
-    if (how == QLatin1String("ok"))
-        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
-    else if (how == QLatin1String("cancel"))
-        QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
-    else if (how == QLatin1String("escape"))
-        QTest::keyClick(dialog, Qt::Key_Escape);
-    else
-        dialog->close();
-
-    QCOMPARE(acceptedSpy.count(), accepted ? 1 : 0);
-    QCOMPARE(rejectedSpy.count(), accepted ? 0 : 1);
-    QTRY_VERIFY(dialog.isNull());
+    checkClosing(dialog.data(), how, accepted);
 }
 
 QTEST_MAIN(tst_OrvelDevsSetupDlg)

@@ -1,16 +1,11 @@
 #include "basedeviceinfo.h"
-#include "editorfields.h"
 #include "ipaddressedit.h"
 #include "linkconfig.h"
+#include "setupdlgchecks.h"
 #include "taviksetupdlg.h"
 
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -19,6 +14,8 @@ const QStringList editorNames{QStringLiteral("lineEdit_ip"), QStringLiteral("lin
                               QStringLiteral("lineEdit_gateway")};
 
 } // namespace
+
+using namespace SetupDlgChecks;
 
 class tst_TavikSetupDlg : public QObject
 {
@@ -45,9 +42,6 @@ private slots:
 
 private:
     void openForDevice(const QString &serialNumber);
-    IpAddressEdit *editor(const QString &name) const;
-    QRadioButton *radio(const char *name) const;
-    void clickOk();
 
     QPointer<TavikSetupDlg> dialog;
 };
@@ -73,25 +67,6 @@ void tst_TavikSetupDlg::openForDevice(const QString &serialNumber)
     dialog->setDeviceInfo(info);
     dialog->open();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
-}
-
-IpAddressEdit *tst_TavikSetupDlg::editor(const QString &name) const
-{
-    return dialog->findChild<IpAddressEdit *>(name);
-}
-
-QRadioButton *tst_TavikSetupDlg::radio(const char *name) const
-{
-    return dialog->findChild<QRadioButton *>(QString::fromLatin1(name));
-}
-
-void tst_TavikSetupDlg::clickOk()
-{
-    auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
-    QVERIFY(buttons);
-    QPushButton *ok = buttons->button(QDialogButtonBox::Ok);
-    QVERIFY(ok);
-    QTest::mouseClick(ok, Qt::LeftButton);
 }
 
 void tst_TavikSetupDlg::formProperties_data()
@@ -139,11 +114,7 @@ void tst_TavikSetupDlg::formProperties()
     QFETCH(QByteArray, property);
     QFETCH(QVariant, expected);
 
-    QCOMPARE(dialog->objectName(), QStringLiteral("TavikSetupDlg"));
-    QObject *object = objectName == dialog->objectName() ? dialog.data() : dialog->findChild<QObject *>(objectName);
-    QVERIFY2(object, qPrintable(objectName));
-    const QVariant actual = object->property(property.constData());
-    QVERIFY2(actual == expected, qPrintable(QStringLiteral("%1 is %2").arg(QString::fromLatin1(property), actual.toString())));
+    checkProperty(dialog, QStringLiteral("TavikSetupDlg"), objectName, property, expected);
 }
 
 void tst_TavikSetupDlg::formLayoutRows_data()
@@ -163,11 +134,7 @@ void tst_TavikSetupDlg::formLayoutRows()
     QFETCH(QString, label);
     QFETCH(QString, field);
 
-    auto *form = dialog->findChild<QFormLayout *>(QStringLiteral("formLayout"));
-    QVERIFY(form);
-    QCOMPARE(form->rowCount(), 3);
-    QCOMPARE(form->itemAt(row, QFormLayout::LabelRole)->widget()->objectName(), label);
-    QCOMPARE(form->itemAt(row, QFormLayout::FieldRole)->widget()->objectName(), field);
+    checkFormRow(dialog, row, label, field);
 }
 
 void tst_TavikSetupDlg::opensForDevice()
@@ -178,11 +145,11 @@ void tst_TavikSetupDlg::opensForDevice()
     QVERIFY(serial);
     QCOMPARE(serial->text(), QStringLiteral("1234"));
     QVERIFY(!serial->isEnabled());
-    QVERIFY(radio("radioAuto")->isChecked());
-    QVERIFY(!radio("radioManual")->isChecked());
+    QVERIFY(radio(dialog, "radioAuto")->isChecked());
+    QVERIFY(!radio(dialog, "radioManual")->isChecked());
     for (const QString &name : editorNames) {
-        QCOMPARE(editor(name)->text(), QStringLiteral("..."));
-        QVERIFY(!editor(name)->isEnabled());
+        QCOMPARE(editor(dialog, name)->text(), QStringLiteral("..."));
+        QVERIFY(!editor(dialog, name)->isEnabled());
     }
     QVERIFY(dialog->isModal());
 }
@@ -227,28 +194,7 @@ void tst_TavikSetupDlg::accept()
     QFETCH(QList<bool>, red);
 
     openForDevice(QStringLiteral("1234"));
-    QSignalSpy acceptedSpy(dialog.data(), &QDialog::accepted);
-    for (int i = 0; i < 3; ++i) {
-        editor(editorNames.at(i))->setText(texts.at(i));
-        // Red from an earlier attempt, so a passing editor must be cleared.
-        editor(editorNames.at(i))->setInvalid(true);
-    }
-    if (manual)
-        QTest::mouseClick(radio("radioManual"), Qt::LeftButton);
-    QCOMPARE(radio("radioManual")->isChecked(), manual);
-
-    clickOk();
-
-    QCOMPARE(acceptedSpy.count(), accepted ? 1 : 0);
-    QCOMPARE(dialog->result(), accepted ? int(QDialog::Accepted) : int(QDialog::Rejected));
-    QCOMPARE(dialog->isVisible(), !accepted);
-    for (int i = 0; i < 3; ++i) {
-        // Automatic mode examines nothing, so the earlier red stays.
-        const bool expectedRed = manual ? red.at(i) : true;
-        QVERIFY2(editor(editorNames.at(i))->isInvalid() == expectedRed, qPrintable(editorNames.at(i)));
-    }
-    if (accepted)
-        QTRY_VERIFY(dialog.isNull());
+    checkAccept(dialog.data(), editorNames, manual, texts, accepted, red);
 }
 
 void tst_TavikSetupDlg::config_data()
@@ -279,14 +225,14 @@ void tst_TavikSetupDlg::config()
 
     openForDevice(serialNumber);
     for (int i = 0; i < 3; ++i)
-        editor(editorNames.at(i))->setText(texts.at(i));
+        editor(dialog, editorNames.at(i))->setText(texts.at(i));
     if (manual)
-        QTest::mouseClick(radio("radioManual"), Qt::LeftButton);
+        QTest::mouseClick(radio(dialog, "radioManual"), Qt::LeftButton);
 
     // As the controller does: take the record while the dialog still exists.
     ConfigPtr config;
     connect(dialog.data(), &QDialog::accepted, this, [&] { config = dialog->config(); });
-    clickOk();
+    clickOk(dialog);
 
     QVERIFY(config);
     const auto tavik = qSharedPointerDynamicCast<TavikConfig>(config);
@@ -317,22 +263,7 @@ void tst_TavikSetupDlg::radiosSwitchEditors()
     QFETCH(bool, enabled);
 
     openForDevice(QStringLiteral("1234"));
-    const QStringList texts{QStringLiteral("10.0.0.9"), QStringLiteral("255.255.0.0"), QStringLiteral("10.0.0.1")};
-    for (int i = 0; i < 3; ++i)
-        editor(editorNames.at(i))->setText(texts.at(i));
-
-    for (const QString &name : clicks)
-        QTest::mouseClick(dialog->findChild<QRadioButton *>(name), Qt::LeftButton);
-
-    QCOMPARE(radio("radioManual")->isChecked(), enabled);
-    QCOMPARE(radio("radioAuto")->isChecked(), !enabled);
-    for (int i = 0; i < 3; ++i) {
-        IpAddressEdit *each = editor(editorNames.at(i));
-        QCOMPARE(each->isEnabled(), enabled);
-        for (const QLineEdit *field : fieldsOf(each))
-            QCOMPARE(field->isEnabled(), enabled);
-        QCOMPARE(each->text(), texts.at(i));
-    }
+    checkRadiosSwitchEditors(dialog, editorNames, clicks, enabled);
 }
 
 void tst_TavikSetupDlg::closing_data()
@@ -352,22 +283,7 @@ void tst_TavikSetupDlg::closing()
     QFETCH(bool, accepted);
 
     openForDevice(QStringLiteral("1234"));
-    QSignalSpy acceptedSpy(dialog.data(), &QDialog::accepted);
-    QSignalSpy rejectedSpy(dialog.data(), &QDialog::rejected);
-    auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
-
-    if (how == QLatin1String("ok"))
-        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
-    else if (how == QLatin1String("cancel"))
-        QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
-    else if (how == QLatin1String("escape"))
-        QTest::keyClick(dialog, Qt::Key_Escape);
-    else
-        dialog->close();
-
-    QCOMPARE(acceptedSpy.count(), accepted ? 1 : 0);
-    QCOMPARE(rejectedSpy.count(), accepted ? 0 : 1);
-    QTRY_VERIFY(dialog.isNull());
+    checkClosing(dialog.data(), how, accepted);
 }
 
 QTEST_MAIN(tst_TavikSetupDlg)
