@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QString>
+#include <QTest>
 
 // A received datagram as the framework hands it to a decoder.
 inline QNetworkDatagram datagramFrom(const QByteArray &payload, const QString &sender)
@@ -26,3 +27,16 @@ inline void initProtocolTest()
 }
 
 inline const QString debugLevel = QStringLiteral(" DEBUG  ");
+
+// The fields of a record a decoder reported, one comparison each so a
+// mismatch names the field. Last step of its test: a failure ends the test.
+inline void compareRecord(const BaseDeviceInfo &info, int deviceType, const QString &name, const QString &ip,
+                          const QString &serial, const QString &firmware, const QString &mac)
+{
+    QCOMPARE(info.deviceType, deviceType);
+    QCOMPARE(info.name, name);
+    QCOMPARE(info.ipAddress, ip);
+    QCOMPARE(info.serialNumber, serial);
+    QCOMPARE(info.firmwareVersion, firmware);
+    QCOMPARE(info.macAddress, mac);
+}

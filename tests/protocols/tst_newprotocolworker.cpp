@@ -130,14 +130,8 @@ void tst_NewProtocolWorker::answer()
     worker.processIncomingDatagram(datagramFrom(payload, QStringLiteral("10.9.9.9")));
 
     QCOMPARE(found.count(), 1);
-    const auto info = found.at(0).at(0).value<BaseDeviceInfo>();
-    QCOMPARE(info.deviceType, 1);
-    QCOMPARE(info.name, name);
-    QCOMPARE(info.ipAddress, ip);
-    QCOMPARE(info.serialNumber, serial);
-    QCOMPARE(info.firmwareVersion, firmware);
-    QCOMPARE(info.macAddress, mac);
     QCOMPARE(log.messages(debugLevel), QStringList{foundLine});
+    compareRecord(found.at(0).at(0).value<BaseDeviceInfo>(), 1, name, ip, serial, firmware, mac);
 }
 
 void tst_NewProtocolWorker::droppedDatagrams_data()

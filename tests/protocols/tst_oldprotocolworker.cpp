@@ -81,27 +81,27 @@ void tst_OldProtocolWorker::detailAnswer_data()
     const QString abcLog = QStringLiteral(R"("SENSOR-ABC\u0000\u0000\u0000\u0000")");
     const QString x1Log = QStringLiteral(
         R"("X1\u0000\u0000\u0000\u0000\u0000\u0000\u0000\u0000\u0000\u0000\u0000\u0000\u0000\u0000")");
+    // The found line for the padded SENSOR-ABC and X1.
+    const auto foundAbcX1 = [&](const char *ip, const char *firmware) {
+        return QStringLiteral(R"(Found %1 | IP: "%2" | SN: %3 | FW: "%4")")
+            .arg(abcLog, QString::fromLatin1(ip), x1Log, QString::fromLatin1(firmware));
+    };
 
     QTest::addRow("padded texts kept whole, firmware 4.20")
         << standardDetail() << "192.168.1.20" << sensorAbc << "192.168.1.20" << x1 << "4.20"
-        << QStringLiteral("Found ") + abcLog + QStringLiteral(R"( | IP: "192.168.1.20" | SN: )") + x1Log
-               + QStringLiteral(R"( | FW: "4.20")");
+        << foundAbcX1("192.168.1.20", "4.20");
     QTest::addRow("firmware 00 00 is 0.00")
         << detailBytes("0000", serialX1, nameSensorAbc) << "10.0.0.7" << sensorAbc << "10.0.0.7" << x1 << "0.00"
-        << QStringLiteral("Found ") + abcLog + QStringLiteral(R"( | IP: "10.0.0.7" | SN: )") + x1Log
-               + QStringLiteral(R"( | FW: "0.00")");
+        << foundAbcX1("10.0.0.7", "0.00");
     QTest::addRow("firmware 00 05 is 0.05")
         << detailBytes("0005", serialX1, nameSensorAbc) << "10.0.0.7" << sensorAbc << "10.0.0.7" << x1 << "0.05"
-        << QStringLiteral("Found ") + abcLog + QStringLiteral(R"( | IP: "10.0.0.7" | SN: )") + x1Log
-               + QStringLiteral(R"( | FW: "0.05")");
+        << foundAbcX1("10.0.0.7", "0.05");
     QTest::addRow("firmware ff ff is 655.35")
         << detailBytes("ffff", serialX1, nameSensorAbc) << "10.0.0.7" << sensorAbc << "10.0.0.7" << x1 << "655.35"
-        << QStringLiteral("Found ") + abcLog + QStringLiteral(R"( | IP: "10.0.0.7" | SN: )") + x1Log
-               + QStringLiteral(R"( | FW: "655.35")");
+        << foundAbcX1("10.0.0.7", "655.35");
     QTest::addRow("firmware is big-endian: a4 01 is 419.85")
         << detailBytes("a401", serialX1, nameSensorAbc) << "10.0.0.7" << sensorAbc << "10.0.0.7" << x1 << "419.85"
-        << QStringLiteral("Found ") + abcLog + QStringLiteral(R"( | IP: "10.0.0.7" | SN: )") + x1Log
-               + QStringLiteral(R"( | FW: "419.85")");
+        << foundAbcX1("10.0.0.7", "419.85");
     QTest::addRow("full-length UTF-8 texts without padding")
         << detailBytes("01a4", "53455249414c2d303132333435363738", "476572c3a4742d53656e736f7231")
         << "192.168.1.20" << QStringLiteral("Gerät-Sensor1") << "192.168.1.20" << QStringLiteral("SERIAL-012345678")
@@ -114,12 +114,10 @@ void tst_OldProtocolWorker::detailAnswer_data()
                + QStringLiteral(R"( | FW: "4.20")");
     QTest::addRow("IPv4-mapped IPv6 sender is written as IPv4")
         << standardDetail() << "::ffff:192.168.1.20" << sensorAbc << "192.168.1.20" << x1 << "4.20"
-        << QStringLiteral("Found ") + abcLog + QStringLiteral(R"( | IP: "192.168.1.20" | SN: )") + x1Log
-               + QStringLiteral(R"( | FW: "4.20")");
+        << foundAbcX1("192.168.1.20", "4.20");
     QTest::addRow("other IPv6 sender becomes 0.0.0.0")
         << standardDetail() << "fe80::1" << sensorAbc << "0.0.0.0" << x1 << "4.20"
-        << QStringLiteral("Found ") + abcLog + QStringLiteral(R"( | IP: "0.0.0.0" | SN: )") + x1Log
-               + QStringLiteral(R"( | FW: "4.20")");
+        << foundAbcX1("0.0.0.0", "4.20");
 }
 
 void tst_OldProtocolWorker::detailAnswer()
@@ -139,14 +137,8 @@ void tst_OldProtocolWorker::detailAnswer()
     worker.processIncomingDatagram(datagramFrom(payload, sender));
 
     QCOMPARE(found.count(), 1);
-    const auto info = found.at(0).at(0).value<BaseDeviceInfo>();
-    QCOMPARE(info.deviceType, 0);
-    QCOMPARE(info.name, name);
-    QCOMPARE(info.ipAddress, ip);
-    QCOMPARE(info.serialNumber, serial);
-    QCOMPARE(info.firmwareVersion, firmware);
-    QCOMPARE(info.macAddress, QString());
     QCOMPARE(log.messages(debugLevel), QStringList{foundLine});
+    compareRecord(found.at(0).at(0).value<BaseDeviceInfo>(), 0, name, ip, serial, firmware, QString());
 }
 
 void tst_OldProtocolWorker::droppedDatagrams_data()

@@ -163,14 +163,8 @@ void tst_OrvelDevsWorker::acceptedReply()
     decodeWith(worker, payload, sender);
 
     QCOMPARE(found.count(), 1);
-    const auto info = found.at(0).at(0).value<BaseDeviceInfo>();
-    QCOMPARE(info.deviceType, 3);
-    QCOMPARE(info.name, name);
-    QCOMPARE(info.ipAddress, ip);
-    QCOMPARE(info.serialNumber, serial);
-    QCOMPARE(info.firmwareVersion, firmware);
-    QCOMPARE(info.macAddress, mac);
     QCOMPARE(log.messages(debugLevel), QStringList{foundLine});
+    compareRecord(found.at(0).at(0).value<BaseDeviceInfo>(), 3, name, ip, serial, firmware, mac);
 }
 
 void tst_OrvelDevsWorker::droppedReply_data()

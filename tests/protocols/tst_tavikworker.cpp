@@ -129,15 +129,8 @@ void tst_TavikWorker::identifyAnswer()
     QCOMPARE(log.messages(debugLevel), logLines);
     QCOMPARE(applied.count(), 0);
     QCOMPARE(found.count(), accepted ? 1 : 0);
-    if (!accepted)
-        return;
-    const auto info = found.at(0).at(0).value<BaseDeviceInfo>();
-    QCOMPARE(info.deviceType, 2);
-    QCOMPARE(info.name, name);
-    QCOMPARE(info.ipAddress, ip);
-    QCOMPARE(info.serialNumber, serial);
-    QCOMPARE(info.firmwareVersion, firmware);
-    QCOMPARE(info.macAddress, QString());
+    if (accepted)
+        compareRecord(found.at(0).at(0).value<BaseDeviceInfo>(), 2, name, ip, serial, firmware, QString());
 }
 
 void tst_TavikWorker::confirmation_data()
