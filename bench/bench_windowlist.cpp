@@ -15,10 +15,31 @@
 
 #include <cstdio>
 
+// Under valgrind --tool=callgrind --collect-atstart=no only the timed parts
+// are counted, each round in a profile of its own; elsewhere these do nothing.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define SKELVO_BENCH_COLLECT_START() CALLGRIND_TOGGLE_COLLECT
+#define SKELVO_BENCH_COLLECT_END(name) \
+    do { \
+        CALLGRIND_TOGGLE_COLLECT; \
+        CALLGRIND_DUMP_STATS_AT(name); \
+    } while (false)
+#define SKELVO_BENCH_DUMP(name) CALLGRIND_DUMP_STATS_AT(name)
+#else
+#define SKELVO_BENCH_DUMP(name)
+#define SKELVO_BENCH_COLLECT_START()
+#define SKELVO_BENCH_COLLECT_END(name)
+#endif
+
 namespace {
 
-constexpr int perFamily = 5000;  // new and Tavik devices: 10,000 records
-constexpr int records = 2 * perFamily;
+// New and Tavik devices, 5000 each: 10,000 records. SKELVO_BENCH_DEVICES
+// gives a smaller burst, for a profile under valgrind, whose slow workers
+// cannot keep 10,000 replies in their socket queues.
+const int perFamily = qEnvironmentVariableIsSet("SKELVO_BENCH_DEVICES")
+    ? qEnvironmentVariableIntValue("SKELVO_BENCH_DEVICES") : 5000;
+const int records = 2 * perFamily;
 constexpr int rounds = 3;
 
 using Row = QStringList;
@@ -50,13 +71,51 @@ int foundLines(const LogCapture &log)
     return int(log.messages().filter(QRegularExpression(QStringLiteral("^Found "))).size());
 }
 
+// Sees the list's viewport paint once it holds all the rows: both sides are
+// timed until then.
+class PaintWatch : public QObject
+{
+public:
+    PaintWatch(QTreeWidget *tree, int rows)
+        : tree(tree)
+        , rows(rows)
+    {
+        tree->viewport()->installEventFilter(this);
+    }
+
+    bool painted() const { return done; }
+
+    // Runs the event loop until the rows are painted (at most ten seconds).
+    void waitForPaint()
+    {
+        QElapsedTimer limit;
+        limit.start();
+        while (!done && limit.elapsed() < 10000)
+            QCoreApplication::processEvents();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && tree->topLevelItemCount() == rows)
+            done = true;
+        return false;
+    }
+
+private:
+    QTreeWidget *tree;
+    int rows;
+    bool done = false;
+};
+
 } // namespace
 
 // 10,000 records into the program's window (sorting on), through the real
 // path: the workers' queued dataReady, controller, manager, the window's own
 // row code. The main thread is held until every record waits in its queue,
-// then the queue and one paint are timed. Against the same rows, in the same
-// order, added to a bare QTreeWidget of the same size with the same sorting.
+// then the queue is timed until the list has painted all rows. Against the same
+// rows, in the same order, added to a bare QTreeWidget of the same size with
+// the same sorting, timed until it has painted them.
 class bench_WindowList : public QObject
 {
     Q_OBJECT
@@ -119,17 +178,22 @@ void bench_WindowList::mainWindowList()
         QCOMPARE(BenchLab::waitForProbesAnswered(simulator, {QStringLiteral("new"), QStringLiteral("tavik")}), records);
         QElapsedTimer wait;
         wait.start();
-        while (foundLines(log) < records && wait.elapsed() < 20000)
+        while (foundLines(log) < records && wait.elapsed() < 120000)
             QThread::msleep(50);
         QCOMPARE(foundLines(log), records);
-        QThread::msleep(100);  // the last emission follows its log line
+        QThread::msleep(1000);  // the last emission follows its log line (slowly under valgrind)
         QCOMPARE(tree->topLevelItemCount(), 0);
 
+        PaintWatch watch(tree, records);
         QElapsedTimer clock;
         clock.start();
+        SKELVO_BENCH_COLLECT_START();
         QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
+        SKELVO_BENCH_DUMP("main window: records");
+        watch.waitForPaint();
+        SKELVO_BENCH_COLLECT_END("main window: sort and paint");
         ms << double(clock.nsecsElapsed()) / 1e6;
+        QVERIFY(watch.painted());
         QCOMPARE(tree->topLevelItemCount(), records);
         if (round == 0)
             arrivalOrder = rowsInArrivalOrder(log, tree);
@@ -160,16 +224,21 @@ void bench_WindowList::bareTreeWidget()
         window.show();
         QCoreApplication::processEvents();
 
+        PaintWatch watch(tree, records);
         QElapsedTimer clock;
         clock.start();
+        SKELVO_BENCH_COLLECT_START();
         for (const Row &row : std::as_const(arrivalOrder)) {
             auto *item = new QTreeWidgetItem;
             for (int c = 0; c < 5; ++c)
                 item->setText(c, row.at(c));
             tree->addTopLevelItem(item);
         }
-        QCoreApplication::processEvents();
+        SKELVO_BENCH_DUMP("bare tree: records");
+        watch.waitForPaint();
+        SKELVO_BENCH_COLLECT_END("bare tree: sort and paint");
         ms << double(clock.nsecsElapsed()) / 1e6;
+        QVERIFY(watch.painted());
         QCOMPARE(tree->topLevelItemCount(), records);
     }
     std::printf("bare tree: %d records in %s ms\n", records, qPrintable(QString::number(BenchLab::median(ms))));
