@@ -12,6 +12,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QStringBuilder>
 #include <QTimeLine>
 #include <QUrl>
 
@@ -127,7 +128,7 @@ void MainWindow::onDataReady(BaseDeviceInfo info)
     item->setData(IpColumn, Qt::UserRole, QVariant::fromValue(info));
     item->setText(IpColumn, info.ipAddress);
     item->setText(NameColumn, info.name);
-    item->setText(SerialColumn, QStringLiteral("0x") + info.serialNumber);
+    item->setText(SerialColumn, QLatin1String("0x") % info.serialNumber);
     item->setText(FirmwareColumn, info.firmwareVersion);
     item->setText(MacColumn, info.macAddress);
     ui->treeResults->addTopLevelItem(item);
