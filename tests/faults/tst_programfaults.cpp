@@ -99,7 +99,6 @@ private slots:
     void corruptSettings();
 
 private:
-    bool startProgram(QProcess &program, const QString &home);
     void stopProgram(QProcess &program);
     bool everyFamilyProbedAndAnswered(int from);
 
@@ -114,18 +113,6 @@ void tst_ProgramFaults::initTestCase()
                              QStringLiteral("--device"), QStringLiteral("family=new,ip=") + Lab::deviceAddress(202).toString(),
                              QStringLiteral("--device"), QStringLiteral("family=tavik,ip=") + Lab::deviceAddress(203).toString(),
                              QStringLiteral("--device"), QStringLiteral("family=orvel,ip=") + Lab::deviceAddress(204).toString()}));
-}
-
-bool tst_ProgramFaults::startProgram(QProcess &program, const QString &home)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(qEnvironmentVariable("SKELVO_PROGRAM"), {});
-    return program.waitForStarted(10000);
 }
 
 // Closed during its search, as its window would be: it must not wait for any
@@ -192,7 +179,7 @@ void tst_ProgramFaults::logFolderUnopenable()
 
     QProcess program;
     const int from = simulator.mark();
-    QVERIFY(startProgram(program, home.path()));
+    QVERIFY(Lab::startProgram(program, home.path()));
     QVERIFY2(everyFamilyProbedAndAnswered(from), qPrintable(simulator.linesSince(from).join(QLatin1Char('\n'))));
     QCOMPARE(program.state(), QProcess::Running);
     stopProgram(program);
@@ -254,7 +241,7 @@ void tst_ProgramFaults::corruptSettings()
     }
 
     QProcess program;
-    QVERIFY(startProgram(program, home.path()));
+    QVERIFY(Lab::startProgram(program, home.path()));
     const auto log = [&] {
         QFile file(folder + QStringLiteral("/Skelvo.log"));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();

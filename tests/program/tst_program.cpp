@@ -26,7 +26,6 @@ private slots:
 
 private:
     QString logText() const;
-    bool startProgram(QProcess &program);
     bool stopProgram(QProcess &program);
 
     QTemporaryDir home;
@@ -63,18 +62,6 @@ QString tst_Program::logText() const
     return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
 }
 
-bool tst_Program::startProgram(QProcess &program)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(qEnvironmentVariable("SKELVO_PROGRAM"), {});
-    return program.waitForStarted(10000);
-}
-
 bool tst_Program::stopProgram(QProcess &program)
 {
     ::kill(pid_t(program.processId()), SIGTERM);
@@ -84,7 +71,7 @@ bool tst_Program::stopProgram(QProcess &program)
 void tst_Program::findsEveryFamilyAndShutsDownCleanly()
 {
     QProcess program;
-    QVERIFY(startProgram(program));
+    QVERIFY(Lab::startProgram(program, home.path()));
     // Discovery starts without any user action.
     QTRY_COMPARE_WITH_TIMEOUT(logText().count(QStringLiteral(" DEBUG   Found ")), 4, 5000);
     QVERIFY(stopProgram(program));
@@ -120,7 +107,7 @@ void tst_Program::layoutSurvivesARestart()
 {
     // A second run appends to the same log and starts from the saved layout.
     QProcess first;
-    QVERIFY(startProgram(first));
+    QVERIFY(Lab::startProgram(first, home.path()));
     QTRY_VERIFY_WITH_TIMEOUT(logText().contains(QStringLiteral(" DEBUG   Found ")), 5000);
     QVERIFY(stopProgram(first));
     const QString firstRun = logText();
@@ -130,7 +117,7 @@ void tst_Program::layoutSurvivesARestart()
     QVERIFY(!savedGeometry.isEmpty());
 
     QProcess second;
-    QVERIFY(startProgram(second));
+    QVERIFY(Lab::startProgram(second, home.path()));
     QTRY_VERIFY_WITH_TIMEOUT(logText().size() > firstRun.size() + 20, 5000);
     QVERIFY(stopProgram(second));
     QVERIFY(logText().startsWith(firstRun));

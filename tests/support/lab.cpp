@@ -63,6 +63,18 @@ void startInDeviceNamespace(QProcess &process, const QString &program, const QSt
 
 QString simulatorPath() { return env("SKELVO_DEVSIM"); }
 
+bool startProgram(QProcess &program, const QString &home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(env("SKELVO_PROGRAM"), {});
+    return program.waitForStarted(10000);
+}
+
 SecondAddress::SecondAddress()
 {
     added = run(QStringLiteral("ip"),

@@ -32,6 +32,10 @@ void startInDeviceNamespace(QProcess &process, const QString &program, const QSt
 // Path of the device simulator, from the test's environment.
 QString simulatorPath();
 
+// Starts the program named by the test's environment, offscreen, with its log
+// and settings under `home`; true once it runs.
+bool startProgram(QProcess &program, const QString &home);
+
 // Gives the workstation its second address while it lives.
 class SecondAddress
 {
