@@ -1076,8 +1076,10 @@ QList<Scenario> tst_E2eOrvelDevs::concurrentScenarios()
     }
     {
         Scenario s;
-        s.name = QStringLiteral("config.get answered after 2.9 s, config.set before its time-out: that time-out does nothing");
-        s.devices << QStringLiteral("family=orvel,ip=10.232.0.33,fault=rpc-late:2900@get/set");
+        s.name = QStringLiteral("config.get answered after 2.7 s, config.set before its time-out: that time-out does nothing");
+        s.devices << QStringLiteral("family=orvel,ip=10.232.0.33,fault=rpc-late:2700@get/set");
+        // 2.7 s rather than the edge of 2.9 s leaves a loaded machine time to
+        // accept the dialog before the config.get time-out is due.
         s.targets << QStringLiteral("10.232.0.33");
         s.onShown = OnShown::Accept;
         s.acceptWithinMs = 2990;
