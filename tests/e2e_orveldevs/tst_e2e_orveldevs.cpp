@@ -156,7 +156,7 @@ enum class OnShown { Leave, Accept, AcceptTyped, AcceptAutomatic };
 struct Scenario
 {
     QString name;
-    QStringList devices;  // simulator --device specs
+    QStringList devices;  // simulator --device definitions
     bool fakeDevice = false;
     Kick kick = Kick::Open;
     QStringList targets;

@@ -209,11 +209,11 @@ struct Builder
     }
 };
 
-bool parseDevice(const QString &spec, Builder *builder, QString *error)
+bool parseDevice(const QString &definition, Builder *builder, QString *error)
 {
     QHash<QString, QString> fields;
     QStringList order;
-    for (const QString &item : spec.split(QLatin1Char(','))) {
+    for (const QString &item : definition.split(QLatin1Char(','))) {
         const int eq = item.indexOf(QLatin1Char('='));
         if (eq <= 0) {
             *error = QStringLiteral("device item \"%1\" is not key=value").arg(item);
@@ -351,9 +351,9 @@ bool parseDevice(const QString &spec, Builder *builder, QString *error)
     return builder->add(d, error);
 }
 
-bool parseGenerate(const QString &spec, Builder *builder, QString *error)
+bool parseGenerate(const QString &definition, Builder *builder, QString *error)
 {
-    const QStringList parts = spec.split(QLatin1Char(':'));
+    const QStringList parts = definition.split(QLatin1Char(':'));
     Family family;
     bool ok = false;
     const int count = parts.value(1).toInt(&ok);

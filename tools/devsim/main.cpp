@@ -45,7 +45,7 @@ Without --device or --generate it starts one device of each family on
 10.232.0.1 (old), .2 (new), .3 (tavik) and .4 (orvel).
 
 Options:
-  --device SPEC            add one device (repeatable), SPEC below
+  --device DEF             add one device (repeatable), DEF below
   --generate FAM:COUNT[:FIRSTIP]
                            add COUNT devices of family FAM with default
                            texts, on consecutive addresses from FIRSTIP (or
@@ -61,7 +61,7 @@ Options:
 Families: old (UDP 30718), new (UDP 51455), tavik (UDP 10001 discovery,
 10000 settings), orvel or orveldevs (UDP 23 discovery, TCP 2353 JSON-RPC).
 
-Device SPEC: comma-separated key=value items; every text value is
+Device DEF: comma-separated key=value items; every text value is
 percent-decoded as UTF-8 bytes, so %2C is a comma, %25 a percent sign, %0A a
 line end, %22 a quotation mark, %C3%A9 an e with acute accent.
   family=FAM     required
