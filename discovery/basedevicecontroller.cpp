@@ -50,3 +50,15 @@ void BaseDeviceController::ErrorOccurred(QString message)
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
+
+void BaseDeviceController::showInformation(const QString &title, const QString &text, const QString &informativeText)
+{
+    auto *box = new QMessageBox(QApplication::activeWindow());
+    box->setIcon(QMessageBox::Information);
+    box->setWindowTitle(title);
+    box->setText(text);
+    box->setInformativeText(informativeText);
+    box->setStandardButtons(QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}

@@ -35,6 +35,10 @@ signals:
     void dataReady(BaseDeviceInfo info);
 
 protected:
+    // A settings outcome: an information box that deletes itself on close and
+    // opens window-modal over the active window without blocking.
+    static void showInformation(const QString &title, const QString &text, const QString &informativeText);
+
     BaseDeviceWorker *worker = nullptr;
     QThread *thread = nullptr;
 };

@@ -105,6 +105,14 @@ void IpAddressEdit::setText(const QString &address)
     }
 }
 
+bool IpAddressEdit::validateAll(std::initializer_list<IpAddressEdit *> editors)
+{
+    bool allValid = true;
+    for (IpAddressEdit *editor : editors)
+        allValid = editor->validate() && allValid;
+    return allValid;
+}
+
 bool IpAddressEdit::validate()
 {
     for (const QLineEdit *field : fields) {

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <initializer_list>
+
 #include <array>
 
 class QLineEdit;
@@ -24,6 +26,9 @@ public:
     QString text() const;
     void setText(const QString &address);
     bool validate();
+    // Checks every editor, also after one has failed, so that all faulty
+    // editors turn red at once; true when all passed.
+    static bool validateAll(std::initializer_list<IpAddressEdit *> editors);
 
     Mode mode() const;
     void setMode(Mode mode);

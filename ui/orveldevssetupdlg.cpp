@@ -46,16 +46,7 @@ ConfigPtr OrvelDevsSetupDlg::config() const
 
 void OrvelDevsSetupDlg::acceptIfValid()
 {
-    if (ui->radioAuto->isChecked()) {
-        accept();
-        return;
-    }
-
-    // All three are checked even after a failure, so every faulty editor
-    // turns red at once.
-    const bool addressValid = ui->lineIP->validate();
-    const bool maskValid = ui->lineMask->validate();
-    const bool gatewayValid = ui->lineGateway->validate();
-    if (addressValid && maskValid && gatewayValid)
+    // Automatic addressing needs no check; a fixed address needs all three.
+    if (ui->radioAuto->isChecked() || IpAddressEdit::validateAll({ui->lineIP, ui->lineMask, ui->lineGateway}))
         accept();
 }

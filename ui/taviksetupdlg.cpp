@@ -37,16 +37,7 @@ ConfigPtr TavikSetupDlg::config() const
 
 void TavikSetupDlg::acceptIfValid()
 {
-    if (ui->radioAuto->isChecked()) {
-        accept();
-        return;
-    }
-
-    // All three are checked even after a failure, so every faulty editor
-    // turns red at once.
-    const bool addressValid = ui->lineEdit_ip->validate();
-    const bool maskValid = ui->lineEdit_mask->validate();
-    const bool gatewayValid = ui->lineEdit_gateway->validate();
-    if (addressValid && maskValid && gatewayValid)
+    // Automatic addressing needs no check; a fixed address needs all three.
+    if (ui->radioAuto->isChecked() || IpAddressEdit::validateAll({ui->lineEdit_ip, ui->lineEdit_mask, ui->lineEdit_gateway}))
         accept();
 }

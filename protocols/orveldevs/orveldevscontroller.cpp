@@ -4,8 +4,6 @@
 #include "orveldevssetupdlg.h"
 #include "orveldevsworker.h"
 
-#include <QApplication>
-#include <QMessageBox>
 
 #include <memory>
 
@@ -52,13 +50,7 @@ void OrvelDevsController::openSetupDialog(QWidget *parent, BaseDeviceInfo info)
 
 void OrvelDevsController::SettingsApplied(QString msg)
 {
-    auto *box = new QMessageBox(QApplication::activeWindow());
-    box->setIcon(QMessageBox::Information);
-    box->setWindowTitle(tr("Settings Applied"));
     // msg is the worker's own "Success" or "Failed", never device text.
-    box->setText(tr("<b>Device parameters updated, status: %1.</b>").arg(msg));
-    box->setInformativeText(tr("Please wait for the device to reboot and for the new parameters to take effect."));
-    box->setStandardButtons(QMessageBox::Ok);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    showInformation(tr("Settings Applied"), tr("<b>Device parameters updated, status: %1.</b>").arg(msg),
+                    tr("Please wait for the device to reboot and for the new parameters to take effect."));
 }
