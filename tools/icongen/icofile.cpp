@@ -1,5 +1,7 @@
 #include "icofile.h"
 
+#include "pngfile.h"
+
 #include <QBuffer>
 
 namespace {
@@ -64,14 +66,6 @@ QByteArray encodeDib(const QImage &source)
     return out;
 }
 
-QByteArray encodePng(const QImage &image)
-{
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.convertToFormat(QImage::Format_ARGB32).save(&buffer, "PNG");
-    return out;
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "artwork.h"
 #include "icofile.h"
+#include "pngfile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -22,7 +23,15 @@ QTextStream &err()
 bool writePng(const QDir &dir, const QString &name, const QImage &image)
 {
     const QString path = dir.filePath(name);
-    if (!image.save(path, "PNG")) {
+    const QByteArray png = encodePng(image);
+    // Read back as the program will: same size, same pixels.
+    if (QImage::fromData(png, "PNG").convertToFormat(QImage::Format_ARGB32)
+        != image.convertToFormat(QImage::Format_ARGB32)) {
+        err() << "icongen: " << name << " does not read back as drawn" << Qt::endl;
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) {
         err() << "icongen: cannot write " << path << Qt::endl;
         return false;
     }
