@@ -6,6 +6,34 @@
 #include <QMessageBox>
 #include <QThread>
 
+#if defined(__SANITIZE_THREAD__)
+#define SKELVO_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SKELVO_TSAN 1
+#endif
+#endif
+
+#ifdef SKELVO_TSAN
+#include <QThreadStorage>
+#include <sanitizer/tsan_interface.h>
+
+namespace {
+// ThreadSanitizer cannot see the join inside QThread::wait of a Qt that was
+// not built for it, so everything the worker's thread did last (deleting the
+// worker, whose connections point at the controller) looks concurrent with
+// the controller's own destruction. Thread-local data is destroyed after the
+// deferred deletions and before wait returns: mark the join there.
+struct JoinMark
+{
+    explicit JoinMark(QThread *thread) : thread(thread) {}
+    ~JoinMark() { __tsan_release(thread); }
+    QThread *thread;
+};
+QThreadStorage<JoinMark *> joinMarks;
+}  // namespace
+#endif
+
 BaseDeviceController::BaseDeviceController()
 {
     qRegisterMetaType<BaseDeviceInfo>("BaseDeviceInfo");
@@ -16,6 +44,9 @@ BaseDeviceController::~BaseDeviceController()
     if (thread) {
         thread->quit();
         thread->wait();
+#ifdef SKELVO_TSAN
+        __tsan_acquire(thread);
+#endif
     }
     // A worker whose thread never ran is still ours to delete.
     if (!thread)
@@ -39,6 +70,11 @@ void BaseDeviceController::startWorkerThread()
     connect(thread, &QThread::finished, worker, &QObject::deleteLater);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
 
+#ifdef SKELVO_TSAN
+    connect(
+        thread, &QThread::started, thread, [t = thread] { joinMarks.setLocalData(new JoinMark(t)); },
+        Qt::DirectConnection);
+#endif
     thread->start(QThread::InheritPriority);
 }
 
