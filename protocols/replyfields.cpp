@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QHostAddress>
+#include <QStringBuilder>
 
 namespace ReplyFields {
 
@@ -25,8 +26,35 @@ QString hundredths(quint16 value)
     return QStringLiteral("%1.%2").arg(value / 100).arg(value % 100, 2, 10, QLatin1Char('0'));
 }
 
+namespace {
+
+// Text that the debug stream would write between its quotes unchanged:
+// printable ASCII other than the quote and the backslash.
+bool isPlain(const QString &text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u > 0x7e || u == u'"' || u == u'\\')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void logFound(const BaseDeviceInfo &info)
 {
+    // Written for every reply. The stream's per-character escaping costs more
+    // than the rest of the line, so plain values, by far the usual case, are
+    // quoted here; the stream still writes anything it would escape.
+    if (isPlain(info.name) && isPlain(info.ipAddress) && isPlain(info.serialNumber) && isPlain(info.firmwareVersion)) {
+        const QChar quote = u'"';
+        const QString line = QLatin1String("Found ") % quote % info.name % QLatin1String("\" | IP: \"")
+                % info.ipAddress % QLatin1String("\" | SN: \"") % info.serialNumber % QLatin1String("\" | FW: \"")
+                % info.firmwareVersion % quote;
+        qDebug().noquote() << line;
+        return;
+    }
     qDebug() << "Found" << info.name << "| IP:" << info.ipAddress << "| SN:" << info.serialNumber << "| FW:"
              << info.firmwareVersion;
 }
