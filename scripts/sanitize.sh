@@ -14,6 +14,8 @@ if [ "$(id -u)" != 0 ]; then
 fi
 
 supp=$root/scripts/sanitizers
+# The suite only: no fuzzing stage, no nested hardening run.
+export SKELVO_FUZZ_SECONDS=0 SKELVO_HARDENING=0
 
 run_asan() {
     echo "== AddressSanitizer + UndefinedBehaviorSanitizer: whole suite"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds Skelvo and runs the whole test suite inside a network lab of its own.
+# Builds Skelvo and runs the whole test suite inside a network lab of its own,
+# then every fuzz target briefly (scripts/fuzz.sh, SKELVO_FUZZ_SECONDS each,
+# default 10; 0 skips them).
 # Needs root (network namespaces); removes everything it made, also on failure.
-# With SKELVO_HARDENING=1 (as CI runs it) the suite is followed by a short run
-# of every fuzz target (scripts/fuzz.sh) and the whole suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer (scripts/sanitize.sh asan).
+# With SKELVO_HARDENING=1 the suite is also run under AddressSanitizer with
+# UndefinedBehaviorSanitizer, and the threaded tests under ThreadSanitizer
+# (scripts/sanitize.sh), which takes some 20 minutes more.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${SKELVO_BUILD_DIR:-$root/build}
@@ -26,11 +28,16 @@ lab_ws env QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failu
 wait $!
 status=$?
 
+lab_down
+trap - EXIT
+# Each stage builds in a folder of its own; the sanitizer runs make labs of
+# their own. The fuzz targets open nothing but a loopback socket.
+fuzz_seconds=${SKELVO_FUZZ_SECONDS:-10}
+if [ "$fuzz_seconds" != 0 ]; then
+    echo "== Fuzzing: every target for $fuzz_seconds s"
+    "$root/scripts/fuzz.sh" "$fuzz_seconds" || status=1
+fi
 if [ "${SKELVO_HARDENING:-0}" = 1 ]; then
-    lab_down
-    trap - EXIT
-    # Each stage builds in a folder of its own; the sanitizer run makes its own lab.
-    SKELVO_HARDENING=0 "$root/scripts/fuzz.sh" "${SKELVO_FUZZ_SECONDS:-10}" || status=1
-    SKELVO_HARDENING=0 "$root/scripts/sanitize.sh" asan "$@" || status=1
+    SKELVO_HARDENING=0 SKELVO_FUZZ_SECONDS=0 "$root/scripts/sanitize.sh" all "$@" || status=1
 fi
 exit "$status"
