@@ -15,7 +15,9 @@
 
 // One reply of each family: the decoder alone (as the worker calls it for a
 // received datagram, "Found" line written by the installed logger) against
-// the kernel carrying the same datagram through a loopback socket.
+// the kernel carrying the same datagram through a loopback socket. A second
+// figure discards the log lines instead of writing them, to show how much of
+// a reply's cost is the required write of its line.
 class bench_Decode : public QObject
 {
     Q_OBJECT
@@ -24,11 +26,14 @@ private slots:
     void initTestCase();
     void decode_data() { rows(); }
     void decode();
+    void decodeLinesDiscarded_data() { rows(); }
+    void decodeLinesDiscarded();
     void loopbackReceive_data() { rows(); }
     void loopbackReceive();
 
 private:
     void rows();
+    void runDecode();
 
     QTemporaryDir logHome;
 };
@@ -54,6 +59,18 @@ void bench_Decode::rows()
 }
 
 void bench_Decode::decode()
+{
+    runDecode();
+}
+
+void bench_Decode::decodeLinesDiscarded()
+{
+    const QtMessageHandler logger = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    runDecode();
+    qInstallMessageHandler(logger);
+}
+
+void bench_Decode::runDecode()
 {
     QFETCH(int, family);
     QFETCH(QByteArray, reply);

@@ -60,6 +60,10 @@ for family in old new tavik orveldevs; do
     ratio "(a) decode one $family reply / loopback receive" "$(value decode $family)" \
         "$(value loopbackReceive $family)" 0.1
 done
+for family in old new tavik orveldevs; do
+    ratio "    the same with its log lines discarded" "$(value decodeLinesDiscarded $family)" \
+        "$(value loopbackReceive $family)" 0.1
+done
 ratio "(b) worker burst per reply / receive-only loop" "$(value workerBurst '')" "$(value receiveOnlyBurst '')" 3
 ratio "(c) 10,000 records: main window / bare QTreeWidget" "$(value mainWindowList '')" "$(value bareTreeWidget '')" 1.5
 ratio "(d) start-up to first datagram: program / bare" "$(value startup 'program time')" \
