@@ -8,7 +8,10 @@ namespace ReplyFields {
 
 QString senderIPv4(const QHostAddress &sender)
 {
-    return QHostAddress(sender.toIPv4Address()).toString();
+    // Formatted here rather than by QHostAddress: this runs for every reply.
+    const quint32 address = sender.toIPv4Address();
+    return QString::number(address >> 24) % u'.' % QString::number((address >> 16) & 0xff) % u'.'
+            % QString::number((address >> 8) & 0xff) % u'.' % QString::number(address & 0xff);
 }
 
 QString zeroTerminatedText(const QByteArray &data, qsizetype offset)
@@ -23,7 +26,9 @@ QString zeroTerminatedText(const QByteArray &data, qsizetype offset)
 
 QString hundredths(quint16 value)
 {
-    return QStringLiteral("%1.%2").arg(value / 100).arg(value % 100, 2, 10, QLatin1Char('0'));
+    // Built directly: two argument substitutions cost a quarter of a decoded reply.
+    const int cents = value % 100;
+    return QString::number(value / 100) % u'.' % QChar(u'0' + cents / 10) % QChar(u'0' + cents % 10);
 }
 
 namespace {

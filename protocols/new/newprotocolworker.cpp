@@ -4,6 +4,7 @@
 
 #include <QNetworkDatagram>
 #include <QtEndian>
+#include <QStringBuilder>
 
 namespace {
 
@@ -47,12 +48,11 @@ void NewProtocolWorker::processIncomingDatagram(const QNetworkDatagram &datagram
 
     BaseDeviceInfo info;
     info.deviceType = DeviceType::NewProtocol;
-    info.ipAddress = QStringLiteral("%1.%2.%3.%4")
-                         .arg(octet(data, Answer::ipOffset), octet(data, Answer::ipOffset + 1),
-                              octet(data, Answer::ipOffset + 2), octet(data, Answer::ipOffset + 3));
-    // One multi-argument substitution, so a "%1" sent by the device stays text.
-    info.name = QStringLiteral("%1-%2").arg(ReplyFields::zeroTerminatedText(data, Answer::nameFirstPartOffset),
-                                            ReplyFields::zeroTerminatedText(data, Answer::nameSecondPartOffset));
+    // Joined, not substituted: cheaper per reply, and a "%1" sent by the device stays text.
+    info.ipAddress = octet(data, Answer::ipOffset) % u'.' % octet(data, Answer::ipOffset + 1) % u'.'
+            % octet(data, Answer::ipOffset + 2) % u'.' % octet(data, Answer::ipOffset + 3);
+    info.name = ReplyFields::zeroTerminatedText(data, Answer::nameFirstPartOffset) % u'-'
+            % ReplyFields::zeroTerminatedText(data, Answer::nameSecondPartOffset);
     info.serialNumber = ReplyFields::zeroTerminatedText(data, Answer::serialOffset);
     info.firmwareVersion =
         ReplyFields::hundredths(qFromLittleEndian<quint16>(data.constData() + Answer::firmwareOffset));

@@ -11,6 +11,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtEndian>
+#include <QStringBuilder>
 
 namespace {
 
@@ -55,7 +56,7 @@ const QByteArray configSetMarker = QByteArrayLiteral(R"("id":8796)");
 QString firmwareText(quint32 firmware, quint8 formatFlag)
 {
     if (formatFlag == Reply::hexFirmwareFlag)
-        return QStringLiteral("%1.%2").arg(firmware >> 16, 0, 16).arg(firmware & 0xFFFF, 0, 16);
+        return QString::number(firmware >> 16, 16) % u'.' % QString::number(firmware & 0xFFFF, 16);
     return QString::number(firmware);
 }
 
@@ -103,8 +104,8 @@ void OrvelDevsWorker::processIncomingDatagram(const QNetworkDatagram &data)
     info.deviceType = DeviceType::OrvelDevs;
     info.name = ReplyFields::zeroTerminatedText(payload, Reply::nameOffset);
     info.ipAddress = ReplyFields::senderIPv4(data.senderAddress());
-    info.serialNumber = 
-        QStringLiteral("%1").arg(uint(quint8(payload.at(Reply::serialOffset))), 8, 16, QLatin1Char('0')).toUpper();
+    info.serialNumber =
+        QString::number(quint8(payload.at(Reply::serialOffset)), 16).rightJustified(8, u'0').toUpper();
     info.firmwareVersion =
         firmwareText(qFromLittleEndian<quint32>(payload.constData() + Reply::firmwareOffset), formatFlag);
     info.macAddress =
