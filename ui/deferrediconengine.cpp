@@ -1,0 +1,105 @@
+#include "deferrediconengine.h"
+
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QPainter>
+#include <QPaintDevice>
+
+#include <utility>
+
+void DeferredIconEngine::addFile(const QString &fileName, const QSize &size, QIcon::Mode mode, QIcon::State state)
+{
+    // Only the header is read here.
+    if (fileName.isEmpty() || !QImageReader(fileName).canRead())
+        return;
+    const File file{fileName, size, mode, state};
+    if (pending.isEmpty() && !pictures.isNull())
+        read(file);
+    else
+        pending.append(file);
+}
+
+void DeferredIconEngine::addPixmap(const QPixmap &pixmap, QIcon::Mode mode, QIcon::State state)
+{
+    icon();
+    pictures.addPixmap(pixmap, mode, state);
+}
+
+void DeferredIconEngine::read(const File &file)
+{
+    // Every picture in the file, or the one of the requested size, as the
+    // framework's own engine takes them.
+    QImageReader reader(file.name);
+    QImage image;
+    const int count = qMax(1, reader.imageCount());
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && !reader.jumpToImage(i))
+            break;
+        if (!reader.read(&image))
+            break;
+        if (file.size.isValid() && image.size() != file.size)
+            continue;
+        pictures.addPixmap(QPixmap::fromImage(image), file.mode, file.state);
+        if (file.size.isValid())
+            break;
+    }
+}
+
+const QIcon &DeferredIconEngine::icon()
+{
+    const QList<File> files = std::exchange(pending, {});
+    for (const File &file : files)
+        read(file);
+    return pictures;
+}
+
+void DeferredIconEngine::paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state)
+{
+    const QPaintDevice *device = painter->device();
+    const qreal dpr = device ? device->devicePixelRatio() : qApp->devicePixelRatio();
+    QPixmap px = icon().pixmap(rect.size() * dpr, 1.0, mode, state);
+    painter->drawPixmap(rect, px);
+}
+
+QPixmap DeferredIconEngine::pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state)
+{
+    // A ratio of one asks the pictures' engine for exactly this size in
+    // device pixels; the caller applies its own ratio to the result.
+    return icon().pixmap(size, 1.0, mode, state);
+}
+
+QSize DeferredIconEngine::actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state)
+{
+    // QIcon::actualSize would apply the screen's ratio a second time; the
+    // pixmap for the size has exactly the engine's actual size.
+    return pixmap(size, mode, state).size();
+}
+
+QList<QSize> DeferredIconEngine::availableSizes(QIcon::Mode mode, QIcon::State state)
+{
+    return icon().availableSizes(mode, state);
+}
+
+bool DeferredIconEngine::isNull()
+{
+    // Reads: a file whose header is fine may still fail to decode, and then
+    // the icon is null, as it would have been. (Buttons never ask; window
+    // icons do, and the logo is small.)
+    return icon().isNull();
+}
+
+QString DeferredIconEngine::key() const
+{
+    return QStringLiteral("DeferredIconEngine");
+}
+
+QIconEngine *DeferredIconEngine::clone() const
+{
+    return new DeferredIconEngine(*this);
+}
+
+QIconEngine *DeferredIconEnginePlugin::create(const QString &)
+{
+    // QIcon calls addFile with the name next.
+    return new DeferredIconEngine;
+}
