@@ -9,14 +9,19 @@
 
 void DeferredIconEngine::addFile(const QString &fileName, const QSize &size, QIcon::Mode mode, QIcon::State state)
 {
-    // Only the header is read here.
+    // Checked at once, so a file that cannot be read leaves the icon null now.
     if (fileName.isEmpty() || !QImageReader(fileName).canRead())
         return;
     const File file{fileName, size, mode, state};
-    if (pending.isEmpty() && !pictures.isNull())
+    // Only the program's own resources wait: they cannot change. A file on
+    // disk is read now, as it is at this moment, relative to this folder.
+    const bool resource = fileName.startsWith(u':');
+    if (!resource || (pending.isEmpty() && !pictures.isNull())) {
+        icon();
         read(file);
-    else
+    } else {
         pending.append(file);
+    }
 }
 
 void DeferredIconEngine::addPixmap(const QPixmap &pixmap, QIcon::Mode mode, QIcon::State state)

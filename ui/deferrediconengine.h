@@ -5,8 +5,9 @@
 #include <QIconEnginePlugin>
 #include <QList>
 
-// An icon engine for picture files that reads them on first use instead of
-// in QIcon::addFile. The window's form and main load five pictures, among
+// An icon engine for the program's own pictures (resource files) that reads
+// them on first use instead of in QIcon::addFile; files on disk are read at
+// once, as before. The window's form and main load five pictures, among
 // them four of 512 x 512 pixels, before the first search can start; decoded
 // at once they took longer than all the rest of start-up. Once read, the
 // pictures go into an ordinary QIcon, which does all the drawing and scaling,

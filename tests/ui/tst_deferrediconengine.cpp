@@ -24,6 +24,7 @@ private slots:
     void unreadableFileGivesNullIcon_data();
     void unreadableFileGivesNullIcon();
     void laterAdditions();
+    void fileOnDiskReadAtOnce();
 };
 
 namespace {
@@ -174,6 +175,23 @@ void tst_DeferredIconEngine::laterAdditions()
     QCOMPARE(icon.availableSizes(QIcon::Disabled), (QList<QSize>{QSize(20, 20)}));
     QCOMPARE(icon.availableSizes(QIcon::Normal, QIcon::On), (QList<QSize>{QSize(512, 512)}));
     QCOMPARE(shown(icon.pixmap(QSize(20, 20), 1.0, QIcon::Disabled)).pixel(5, 5), QColor(Qt::red).rgb());
+}
+
+void tst_DeferredIconEngine::fileOnDiskReadAtOnce()
+{
+    // A file on disk may change or go; it is read when it is added, as the
+    // framework's engine does.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("stop.png"));
+    QVERIFY(QFile::copy(QStringLiteral(":/icons/res/stop.png"), path));
+    auto *engine = new DeferredIconEngine;
+    engine->addFile(path, QSize(), QIcon::Normal, QIcon::Off);
+    QCOMPARE(engine->pendingFiles(), 0);
+    const QIcon icon(engine);
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(icon.availableSizes(), (QList<QSize>{QSize(512, 512)}));
+    QCOMPARE(shown(icon.pixmap(32)), shown(reference(QStringLiteral(":/icons/res/stop.png")).pixmap(32)));
 }
 
 int main(int argc, char **argv)
