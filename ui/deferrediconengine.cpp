@@ -18,7 +18,7 @@ void DeferredIconEngine::addFile(const QString &fileName, const QSize &size, QIc
     const bool resource = fileName.startsWith(u':');
     if (!resource || (pending.isEmpty() && !pictures.isNull())) {
         icon();
-        read(file);
+        readFile(file);
     } else {
         pending.append(file);
     }
@@ -30,7 +30,7 @@ void DeferredIconEngine::addPixmap(const QPixmap &pixmap, QIcon::Mode mode, QIco
     pictures.addPixmap(pixmap, mode, state);
 }
 
-void DeferredIconEngine::read(const File &file)
+void DeferredIconEngine::readFile(const File &file)
 {
     // Every picture in the file, or the one of the requested size, as the
     // framework's own engine takes them.
@@ -54,7 +54,7 @@ const QIcon &DeferredIconEngine::icon()
 {
     const QList<File> files = std::exchange(pending, {});
     for (const File &file : files)
-        read(file);
+        readFile(file);
     return pictures;
 }
 

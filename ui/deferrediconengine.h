@@ -42,7 +42,7 @@ private:
     };
 
     const QIcon &icon();
-    void read(const File &file);
+    void readFile(const File &file);
 
     QList<File> pending;
     QIcon pictures;
