@@ -62,8 +62,7 @@ void DeferredIconEngine::paint(QPainter *painter, const QRect &rect, QIcon::Mode
 {
     const QPaintDevice *device = painter->device();
     const qreal dpr = device ? device->devicePixelRatio() : qApp->devicePixelRatio();
-    QPixmap px = icon().pixmap(rect.size() * dpr, 1.0, mode, state);
-    painter->drawPixmap(rect, px);
+    painter->drawPixmap(rect, pixmap(rect.size() * dpr, mode, state));
 }
 
 QPixmap DeferredIconEngine::pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state)

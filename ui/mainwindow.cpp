@@ -108,10 +108,8 @@ void MainWindow::StartSearch()
 void MainWindow::StopSearch()
 {
     manager->stopSearch();
-    ui->pushSearch->setEnabled(true);
-    ui->pushStop->setEnabled(false);
-    ui->progressBar->hide();
-    timeLine->stop();
+    // The same idle state as a search that ran out by itself.
+    onSearchEnded();
 }
 
 void MainWindow::onSearchEnded()

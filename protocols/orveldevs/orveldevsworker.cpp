@@ -125,39 +125,38 @@ void OrvelDevsWorker::SetNewParams(ConfigPtr config)
     const QString request = QString::fromLatin1(Rpc::configSetRequest)
                                 .arg(QString::number(settings->ipMode), settings->ipAddress,
                                      settings->subnetMask, settings->gateway);
-    const quint64 id = beginRequest();
-    if (!connectTo(settings->deviceAddress)) {
-        awaitingReply = false;
-        const QString message = QStringLiteral("Connection error : ") + tcpSocket->errorString();
-        qWarning() << message;
-        emit errorOccurred(message);
+    const quint64 id = sendRequest(settings->deviceAddress, request.toUtf8(), QStringLiteral("Connection error : "));
+    if (!id)
         return;
-    }
-
-    tcpSocket->write(request.toUtf8());
-    tcpSocket->flush();
-    awaitingReply = true;
     QTimer::singleShot(Rpc::configSetTimeoutMs, Qt::PreciseTimer, this, [this, id] { onConfigSetTimeout(id); });
     qDebug() << "Configuration update request sent to" << settings->deviceAddress;
 }
 
 void OrvelDevsWorker::JsonSendGet(QString ip)
 {
-    const quint64 id = beginRequest();
-    if (!connectTo(ip)) {
-        awaitingReply = false;
-        const QString message = QStringLiteral("Connection error:") + tcpSocket->errorString();
-        qWarning() << message;
-        emit errorOccurred(message);
+    const quint64 id = sendRequest(ip, Rpc::configGetRequest, QStringLiteral("Connection error:"));
+    if (!id) {
         emit tcpError();
         return;
     }
-
-    tcpSocket->write(Rpc::configGetRequest);
-    tcpSocket->flush();
-    awaitingReply = true;
     QTimer::singleShot(Rpc::configGetTimeoutMs, Qt::PreciseTimer, this, [this, id] { onConfigGetTimeout(id); });
     qInfo() << "Config.get request sent to" << ip << ". Waiting for response in readyRead...";
+}
+
+quint64 OrvelDevsWorker::sendRequest(const QString &host, const QByteArray &request, const QString &connectionError)
+{
+    const quint64 id = beginRequest();
+    if (!connectTo(host)) {
+        awaitingReply = false;
+        const QString message = connectionError + tcpSocket->errorString();
+        qWarning() << message;
+        emit errorOccurred(message);
+        return 0;
+    }
+    tcpSocket->write(request);
+    tcpSocket->flush();
+    awaitingReply = true;
+    return id;
 }
 
 quint64 OrvelDevsWorker::beginRequest()

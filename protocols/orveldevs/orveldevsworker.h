@@ -32,6 +32,9 @@ public slots:
     void JsonSendGet(QString ip);
 
 private:
+    // Connects and sends one request; its number, or 0 (error reported as
+    // `connectionError` and the socket's text) when no connection came.
+    quint64 sendRequest(const QString &host, const QByteArray &request, const QString &connectionError);
     quint64 beginRequest();
     bool connectTo(const QString &host);
     void onTcpSocketError();

@@ -94,9 +94,9 @@ void TavikWorker::SetNewParams(ConfigPtr config)
 void TavikWorker::processIncomingDatagram(const QNetworkDatagram &datagram)
 {
     const QString text = QString::fromUtf8(datagram.data());
-    const QString sender = ReplyFields::senderIPv4(datagram.senderAddress());
 
     if (text.startsWith(identifyPrefix)) {
+        const QString sender = ReplyFields::senderIPv4(datagram.senderAddress());
         qDebug() << QString(responseLog).arg(sender, text);
         const QStringList fields = text.mid(identifyPrefix.size()).split(QLatin1Char(','), Qt::KeepEmptyParts);
         // A shorter answer is cut off or of another kind: a row without serial

@@ -141,6 +141,24 @@ QString shown(const QString &mode, const QString &address, const QString &netmas
 
 const QString deletedUnseen = QStringLiteral("deleted unseen");
 
+// A simulated device's settings as it reports them unless told otherwise:
+// fixed address, its own address, the device range's mask and gateway.
+QString defaultSet(const QString &ip)
+{
+    return QStringLiteral(R"({"jsonrpc": "2.0", "method": "config.set", "params": {"inet_ipmode":0, "inet_address":")") + ip
+           + QStringLiteral(R"(", "inet_netmask":"255.255.224.0", "inet_gateway":"10.232.31.254"}, "id": 8796})");
+}
+
+QString defaultData(const QString &ip)
+{
+    return jsonArrived(0, ip, QStringLiteral("255.255.224.0"), QStringLiteral("10.232.31.254"));
+}
+
+QString defaultShown(const QString &ip, const QString &fate)
+{
+    return shown(QStringLiteral("fixed"), ip, QStringLiteral("255.255.224.0"), QStringLiteral("10.232.31.254"), fate);
+}
+
 enum class Kick {
     Open,                   // openSetupDialog with the target as the record's address
     DiscoverThenOpen,       // the record comes from the worker's own discovery
@@ -800,43 +818,23 @@ QList<Scenario> tst_E2eOrvelDevs::flowScenarios()
         s.boxes << appliedBox(QStringLiteral("Success"));
         rows << s;
     }
-    {
+    for (const auto &[name, device, fault] :
+         {std::make_tuple("config.set answered false: status Failed, reboot still sent", "10.232.0.13", "rpc-false@set"),
+          std::make_tuple("config.set answered with non-JSON holding the marker: status Failed, reboot still sent",
+                          "10.232.0.14", "rpc-garbage@set")}) {
         Scenario s;
-        s.name = QStringLiteral("config.set answered false: status Failed, reboot still sent");
-        s.devices << QStringLiteral("family=orvel,ip=10.232.0.13,fault=rpc-false@set");
-        s.targets << QStringLiteral("10.232.0.13");
+        s.name = QString::fromLatin1(name);
+        const QString ip = QString::fromLatin1(device);
+        s.devices << QStringLiteral("family=orvel,ip=%1,fault=%2").arg(ip, QString::fromLatin1(fault));
+        s.targets << ip;
         s.onShown = OnShown::Accept;
-        s.addresses << QStringLiteral("10.232.0.13");
-        s.signalList << jsonArrived(0, QStringLiteral("10.232.0.13"), QStringLiteral("255.255.224.0"), QStringLiteral("10.232.31.254"))
-                     << settingsApplied(QStringLiteral("Failed"));
-        s.dialogs << shown(QStringLiteral("fixed"), QStringLiteral("10.232.0.13"), QStringLiteral("255.255.224.0"),
-                           QStringLiteral("10.232.31.254"), QStringLiteral("accepted, deleted"));
-        s.traffic << rpc(QStringLiteral("10.232.0.13"), QStringLiteral("config.get"), 1, configGetText)
-                  << rpc(QStringLiteral("10.232.0.13"), QStringLiteral("config.set"), 2,
-                         QStringLiteral(R"({"jsonrpc": "2.0", "method": "config.set", "params": {"inet_ipmode":0, "inet_address":"10.232.0.13", "inet_netmask":"255.255.224.0", "inet_gateway":"10.232.31.254"}, "id": 8796})"))
-                  << rpc(QStringLiteral("10.232.0.13"), QStringLiteral("reboot"), 2, rebootText);
-        s.debug << setSent(QStringLiteral("10.232.0.13"));
-        s.info << getSent(QStringLiteral("10.232.0.13")) << receivedLine << acceptedLine;
-        s.boxes << appliedBox(QStringLiteral("Failed"));
-        rows << s;
-    }
-    {
-        Scenario s;
-        s.name = QStringLiteral("config.set answered with non-JSON holding the marker: status Failed, reboot still sent");
-        s.devices << QStringLiteral("family=orvel,ip=10.232.0.14,fault=rpc-garbage@set");
-        s.targets << QStringLiteral("10.232.0.14");
-        s.onShown = OnShown::Accept;
-        s.addresses << QStringLiteral("10.232.0.14");
-        s.signalList << jsonArrived(0, QStringLiteral("10.232.0.14"), QStringLiteral("255.255.224.0"), QStringLiteral("10.232.31.254"))
-                     << settingsApplied(QStringLiteral("Failed"));
-        s.dialogs << shown(QStringLiteral("fixed"), QStringLiteral("10.232.0.14"), QStringLiteral("255.255.224.0"),
-                           QStringLiteral("10.232.31.254"), QStringLiteral("accepted, deleted"));
-        s.traffic << rpc(QStringLiteral("10.232.0.14"), QStringLiteral("config.get"), 1, configGetText)
-                  << rpc(QStringLiteral("10.232.0.14"), QStringLiteral("config.set"), 2,
-                         QStringLiteral(R"({"jsonrpc": "2.0", "method": "config.set", "params": {"inet_ipmode":0, "inet_address":"10.232.0.14", "inet_netmask":"255.255.224.0", "inet_gateway":"10.232.31.254"}, "id": 8796})"))
-                  << rpc(QStringLiteral("10.232.0.14"), QStringLiteral("reboot"), 2, rebootText);
-        s.debug << setSent(QStringLiteral("10.232.0.14"));
-        s.info << getSent(QStringLiteral("10.232.0.14")) << receivedLine << acceptedLine;
+        s.addresses << ip;
+        s.signalList << defaultData(ip) << settingsApplied(QStringLiteral("Failed"));
+        s.dialogs << defaultShown(ip, QStringLiteral("accepted, deleted"));
+        s.traffic << rpc(ip, QStringLiteral("config.get"), 1, configGetText) << rpc(ip, QStringLiteral("config.set"), 2, defaultSet(ip))
+                  << rpc(ip, QStringLiteral("reboot"), 2, rebootText);
+        s.debug << setSent(ip);
+        s.info << getSent(ip) << receivedLine << acceptedLine;
         s.boxes << appliedBox(QStringLiteral("Failed"));
         rows << s;
     }
@@ -894,17 +892,6 @@ QList<Scenario> tst_E2eOrvelDevs::concurrentScenarios()
 {
     constexpr int getQuiet = 3400;  // past the 3000 ms time-out of a config.get
     constexpr int setQuiet = 5400;  // past the 5000 ms time-out of a config.set
-    const auto defaultSet = [](const QString &ip) {
-        return QStringLiteral(R"({"jsonrpc": "2.0", "method": "config.set", "params": {"inet_ipmode":0, "inet_address":")") + ip
-               + QStringLiteral(R"(", "inet_netmask":"255.255.224.0", "inet_gateway":"10.232.31.254"}, "id": 8796})");
-    };
-    const auto defaultData = [](const QString &ip) {
-        return jsonArrived(0, ip, QStringLiteral("255.255.224.0"), QStringLiteral("10.232.31.254"));
-    };
-    const auto defaultShown = [](const QString &ip, const QString &fate) {
-        return shown(QStringLiteral("fixed"), ip, QStringLiteral("255.255.224.0"), QStringLiteral("10.232.31.254"), fate);
-    };
-
     QList<Scenario> rows;
     {
         Scenario s;
@@ -968,78 +955,54 @@ QList<Scenario> tst_E2eOrvelDevs::concurrentScenarios()
         s.info << getSent(QStringLiteral("10.232.0.24")) << receivedLine;
         rows << s;
     }
-    {
+    // A request that gets no answer the worker recognises: its time-out,
+    // then the Error box. `faults` is what the simulator names beside the
+    // request it logs (empty when the fault only shapes the answer).
+    const auto unansweredGet = [](const char *name, const QString &ip, const char *fault, const QString &faults) {
         Scenario s;
-        s.name = QStringLiteral("config.get unanswered: 3000 ms time-out, Error box, dialog deleted unseen");
-        s.devices << QStringLiteral("family=orvel,ip=10.232.0.25,fault=rpc-silent@get");
-        s.targets << QStringLiteral("10.232.0.25");
-        s.addresses << QStringLiteral("10.232.0.25");
+        s.name = QString::fromLatin1(name);
+        s.devices << QStringLiteral("family=orvel,ip=%1,fault=%2").arg(ip, QString::fromLatin1(fault));
+        s.targets << ip;
+        s.addresses << ip;
         s.signalList << errorOccurred(noGetAnswer) << tcpError;
         s.dialogs << deletedUnseen;
-        s.traffic << rpc(QStringLiteral("10.232.0.25"), QStringLiteral("config.get"), 1, configGetText, QStringLiteral("rpc-silent"));
-        s.info << getSent(QStringLiteral("10.232.0.25"));
+        s.traffic << rpc(ip, QStringLiteral("config.get"), 1, configGetText, faults);
+        s.info << getSent(ip);
         s.warning << getTimeoutLine;
         s.boxes << errorBox(noGetAnswer);
         s.errorFromMs = 3000;
         s.errorToMs = 3700;
-        rows << s;
-    }
-    {
+        return s;
+    };
+    const auto unansweredSet = [](const char *name, const QString &ip, const char *fault, const QString &faults,
+                                  const QStringList &appliedByDevice) {
         Scenario s;
-        s.name = QStringLiteral("config.set unanswered: 5000 ms time-out, Error box, no tcpError");
-        s.devices << QStringLiteral("family=orvel,ip=10.232.0.26,fault=rpc-silent@set");
-        s.targets << QStringLiteral("10.232.0.26");
+        s.name = QString::fromLatin1(name);
+        s.devices << QStringLiteral("family=orvel,ip=%1,fault=%2").arg(ip, QString::fromLatin1(fault));
+        s.targets << ip;
         s.onShown = OnShown::Accept;
-        s.addresses << QStringLiteral("10.232.0.26");
-        s.signalList << defaultData(QStringLiteral("10.232.0.26")) << errorOccurred(noSetAnswer);
-        s.dialogs << defaultShown(QStringLiteral("10.232.0.26"), QStringLiteral("accepted, deleted"));
-        s.traffic << rpc(QStringLiteral("10.232.0.26"), QStringLiteral("config.get"), 1, configGetText)
-                  << rpc(QStringLiteral("10.232.0.26"), QStringLiteral("config.set"), 2, defaultSet(QStringLiteral("10.232.0.26")),
-                         QStringLiteral("rpc-silent"));
-        s.debug << setSent(QStringLiteral("10.232.0.26"));
-        s.info << getSent(QStringLiteral("10.232.0.26")) << receivedLine;
+        s.addresses << ip;
+        s.signalList << defaultData(ip) << errorOccurred(noSetAnswer);
+        s.dialogs << defaultShown(ip, QStringLiteral("accepted, deleted"));
+        s.traffic << rpc(ip, QStringLiteral("config.get"), 1, configGetText)
+                  << rpc(ip, QStringLiteral("config.set"), 2, defaultSet(ip), faults) << appliedByDevice;
+        s.debug << setSent(ip);
+        s.info << getSent(ip) << receivedLine;
         s.warning << setTimeoutLine;
         s.boxes << errorBox(noSetAnswer);
         s.errorFromMs = 5000;
         s.errorToMs = 5700;
-        rows << s;
-    }
-    {
-        Scenario s;
-        s.name = QStringLiteral("config.get answer with a space after \"id\": not recognised, 3000 ms time-out");
-        s.devices << QStringLiteral("family=orvel,ip=10.232.0.27,fault=rpc-id-space@get");
-        s.targets << QStringLiteral("10.232.0.27");
-        s.addresses << QStringLiteral("10.232.0.27");
-        s.signalList << errorOccurred(noGetAnswer) << tcpError;
-        s.dialogs << deletedUnseen;
-        s.traffic << rpc(QStringLiteral("10.232.0.27"), QStringLiteral("config.get"), 1, configGetText);
-        s.info << getSent(QStringLiteral("10.232.0.27"));
-        s.warning << getTimeoutLine;
-        s.boxes << errorBox(noGetAnswer);
-        s.errorFromMs = 3000;
-        s.errorToMs = 3700;
-        rows << s;
-    }
-    {
-        Scenario s;
-        s.name = QStringLiteral("config.set answer with a space after \"id\": not recognised, 5000 ms time-out, no reboot");
-        s.devices << QStringLiteral("family=orvel,ip=10.232.0.28,fault=rpc-id-space@set");
-        s.targets << QStringLiteral("10.232.0.28");
-        s.onShown = OnShown::Accept;
-        s.addresses << QStringLiteral("10.232.0.28");
-        s.signalList << defaultData(QStringLiteral("10.232.0.28")) << errorOccurred(noSetAnswer);
-        s.dialogs << defaultShown(QStringLiteral("10.232.0.28"), QStringLiteral("accepted, deleted"));
-        s.traffic << rpc(QStringLiteral("10.232.0.28"), QStringLiteral("config.get"), 1, configGetText)
-                  << rpc(QStringLiteral("10.232.0.28"), QStringLiteral("config.set"), 2, defaultSet(QStringLiteral("10.232.0.28")))
-                  << QStringLiteral("settings 10.232.0.28 ipmode=0 address=10.232.0.28 netmask=255.255.224.0 gateway=10.232.31.254");
-        s.debug << setSent(QStringLiteral("10.232.0.28"));
-        s.info << getSent(QStringLiteral("10.232.0.28")) << receivedLine;
-        s.warning << setTimeoutLine;
-        s.boxes << errorBox(noSetAnswer);
-        s.errorFromMs = 5000;
-        s.errorToMs = 5700;
-        rows << s;
-    }
+        return s;
+    };
+    rows << unansweredGet("config.get unanswered: 3000 ms time-out, Error box, dialog deleted unseen",
+                          QStringLiteral("10.232.0.25"), "rpc-silent@get", QStringLiteral("rpc-silent"))
+         << unansweredSet("config.set unanswered: 5000 ms time-out, Error box, no tcpError", QStringLiteral("10.232.0.26"),
+                          "rpc-silent@set", QStringLiteral("rpc-silent"), {})
+         << unansweredGet("config.get answer with a space after \"id\": not recognised, 3000 ms time-out",
+                          QStringLiteral("10.232.0.27"), "rpc-id-space@get", QString())
+         << unansweredSet("config.set answer with a space after \"id\": not recognised, 5000 ms time-out, no reboot",
+                          QStringLiteral("10.232.0.28"), "rpc-id-space@set", QString(),
+                          {QStringLiteral("settings 10.232.0.28 ipmode=0 address=10.232.0.28 netmask=255.255.224.0 gateway=10.232.31.254")});
     {
         Scenario s;
         s.name = QStringLiteral("openSetupDialog while a request waits: no dialog, no request, for any device");

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "basedeviceinfo.h"
+#include "basedeviceworker.h"
 #include "logcapture.h"
 #include "logger.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QNetworkDatagram>
+#include <QSignalSpy>
 #include <QString>
 #include <QTest>
 
@@ -39,4 +41,37 @@ inline void compareRecord(const BaseDeviceInfo &info, int deviceType, const QStr
     QCOMPARE(info.serialNumber, serial);
     QCOMPARE(info.firmwareVersion, firmware);
     QCOMPARE(info.macAddress, mac);
+}
+
+// One datagram through a fresh worker of the family (through the base, as
+// the framework calls it): exactly one record with these fields, and its
+// "Found" line as the only log line.
+template <typename Worker>
+void checkDecoded(const QByteArray &payload, const QString &sender, int deviceType, const QString &name,
+                  const QString &ip, const QString &serial, const QString &firmware, const QString &mac,
+                  const QString &foundLine)
+{
+    Worker worker;
+    QSignalSpy found(&worker, &BaseDeviceWorker::dataReady);
+    const LogCapture log;
+
+    static_cast<BaseDeviceWorker &>(worker).processIncomingDatagram(datagramFrom(payload, sender));
+
+    QCOMPARE(found.count(), 1);
+    QCOMPARE(log.messages(debugLevel), QStringList{foundLine});
+    compareRecord(found.at(0).at(0).value<BaseDeviceInfo>(), deviceType, name, ip, serial, firmware, mac);
+}
+
+// One datagram through a fresh worker of the family: no record, no log line.
+template <typename Worker>
+void checkDropped(const QByteArray &payload)
+{
+    Worker worker;
+    QSignalSpy found(&worker, &BaseDeviceWorker::dataReady);
+    const LogCapture log;
+
+    static_cast<BaseDeviceWorker &>(worker).processIncomingDatagram(datagramFrom(payload, QStringLiteral("192.168.1.20")));
+
+    QCOMPARE(found.count(), 0);
+    QCOMPARE(log.messages(), QStringList());
 }

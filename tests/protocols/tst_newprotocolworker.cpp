@@ -122,16 +122,8 @@ void tst_NewProtocolWorker::answer()
     QFETCH(QString, mac);
     QFETCH(QString, foundLine);
 
-    NewProtocolWorker worker;
-    QSignalSpy found(&worker, &BaseDeviceWorker::dataReady);
-    const LogCapture log;
-
     // The address comes from the payload, never from the sender.
-    worker.processIncomingDatagram(datagramFrom(payload, QStringLiteral("10.9.9.9")));
-
-    QCOMPARE(found.count(), 1);
-    QCOMPARE(log.messages(debugLevel), QStringList{foundLine});
-    compareRecord(found.at(0).at(0).value<BaseDeviceInfo>(), 1, name, ip, serial, firmware, mac);
+    checkDecoded<NewProtocolWorker>(payload, QStringLiteral("10.9.9.9"), 1, name, ip, serial, firmware, mac, foundLine);
 }
 
 void tst_NewProtocolWorker::droppedDatagrams_data()
@@ -155,14 +147,7 @@ void tst_NewProtocolWorker::droppedDatagrams()
 {
     QFETCH(QByteArray, payload);
 
-    NewProtocolWorker worker;
-    QSignalSpy found(&worker, &BaseDeviceWorker::dataReady);
-    const LogCapture log;
-
-    worker.processIncomingDatagram(datagramFrom(payload, QStringLiteral("192.168.1.20")));
-
-    QCOMPARE(found.count(), 0);
-    QCOMPARE(log.messages(), QStringList());
+    checkDropped<NewProtocolWorker>(payload);
 }
 
 void tst_NewProtocolWorker::sameAnswerTwice()

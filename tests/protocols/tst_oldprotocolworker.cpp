@@ -130,15 +130,7 @@ void tst_OldProtocolWorker::detailAnswer()
     QFETCH(QString, firmware);
     QFETCH(QString, foundLine);
 
-    OldProtocolWorker worker;
-    QSignalSpy found(&worker, &BaseDeviceWorker::dataReady);
-    const LogCapture log;
-
-    worker.processIncomingDatagram(datagramFrom(payload, sender));
-
-    QCOMPARE(found.count(), 1);
-    QCOMPARE(log.messages(debugLevel), QStringList{foundLine});
-    compareRecord(found.at(0).at(0).value<BaseDeviceInfo>(), 0, name, ip, serial, firmware, QString());
+    checkDecoded<OldProtocolWorker>(payload, sender, 0, name, ip, serial, firmware, QString(), foundLine);
 }
 
 void tst_OldProtocolWorker::droppedDatagrams_data()
@@ -163,14 +155,7 @@ void tst_OldProtocolWorker::droppedDatagrams()
 {
     QFETCH(QByteArray, payload);
 
-    OldProtocolWorker worker;
-    QSignalSpy found(&worker, &BaseDeviceWorker::dataReady);
-    const LogCapture log;
-
-    worker.processIncomingDatagram(datagramFrom(payload, QStringLiteral("192.168.1.20")));
-
-    QCOMPARE(found.count(), 0);
-    QCOMPARE(log.messages(), QStringList());
+    checkDropped<OldProtocolWorker>(payload);
 }
 
 void tst_OldProtocolWorker::firstAnswerGivesMac_data()

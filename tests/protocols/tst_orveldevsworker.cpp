@@ -156,15 +156,7 @@ void tst_OrvelDevsWorker::acceptedReply()
     QFETCH(QString, mac);
     QFETCH(QString, foundLine);
 
-    OrvelDevsWorker worker;
-    QSignalSpy found(&worker, &BaseDeviceWorker::dataReady);
-    const LogCapture log;
-
-    decodeWith(worker, payload, sender);
-
-    QCOMPARE(found.count(), 1);
-    QCOMPARE(log.messages(debugLevel), QStringList{foundLine});
-    compareRecord(found.at(0).at(0).value<BaseDeviceInfo>(), 3, name, ip, serial, firmware, mac);
+    checkDecoded<OrvelDevsWorker>(payload, sender, 3, name, ip, serial, firmware, mac, foundLine);
 }
 
 void tst_OrvelDevsWorker::droppedReply_data()
@@ -200,14 +192,7 @@ void tst_OrvelDevsWorker::droppedReply()
 {
     QFETCH(QByteArray, payload);
 
-    OrvelDevsWorker worker;
-    QSignalSpy found(&worker, &BaseDeviceWorker::dataReady);
-    const LogCapture log;
-
-    decodeWith(worker, payload, QStringLiteral("192.168.1.20"));
-
-    QCOMPARE(found.count(), 0);
-    QCOMPARE(log.messages(), QStringList());
+    checkDropped<OrvelDevsWorker>(payload);
 }
 
 void tst_OrvelDevsWorker::sameReplyTwice()

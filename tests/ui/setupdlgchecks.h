@@ -36,6 +36,80 @@ inline void clickOk(QDialog *dialog)
     QTest::mouseClick(ok, Qt::LeftButton);
 }
 
+// Rows of formProperties_data that both forms have: the two radios, the
+// labels and the editors of the address, mask and gateway rows (the forms
+// name them differently).
+inline void addSharedFormRows(const QStringList &labelNames, const QStringList &editorNames)
+{
+    QTest::addRow("automatic text") << QStringLiteral("radioAuto") << QByteArray("text")
+                                    << QVariant(QStringLiteral("Obtain an IP address automatically"));
+    QTest::addRow("automatic checked") << QStringLiteral("radioAuto") << QByteArray("checked") << QVariant(true);
+    QTest::addRow("manual text") << QStringLiteral("radioManual") << QByteArray("text")
+                                 << QVariant(QStringLiteral("Use the following IP address"));
+    QTest::addRow("manual unchecked") << QStringLiteral("radioManual") << QByteArray("checked") << QVariant(false);
+    QTest::addRow("address label") << labelNames.at(0) << QByteArray("text") << QVariant(QStringLiteral("IP address"));
+    QTest::addRow("mask label") << labelNames.at(1) << QByteArray("text") << QVariant(QStringLiteral("Subnet mask"));
+    QTest::addRow("gateway label") << labelNames.at(2) << QByteArray("text")
+                                   << QVariant(QStringLiteral("Default gateway"));
+    QTest::addRow("address editor mode") << editorNames.at(0) << QByteArray("mode")
+                                         << QVariant::fromValue(IpAddressEdit::IPv4);
+    QTest::addRow("mask editor mode") << editorNames.at(1) << QByteArray("mode")
+                                      << QVariant::fromValue(IpAddressEdit::SubnetMask);
+    QTest::addRow("gateway editor mode") << editorNames.at(2) << QByteArray("mode")
+                                         << QVariant::fromValue(IpAddressEdit::IPv4);
+    for (const QString &name : editorNames) {
+        QTest::addRow("%s disabled", qPrintable(name)) << name << QByteArray("enabled") << QVariant(false);
+        QTest::addRow("%s minimum size", qPrintable(name)) << name << QByteArray("minimumSize") << QVariant(QSize(0, 24));
+        QTest::addRow("%s size policy", qPrintable(name))
+            << name << QByteArray("sizePolicy") << QVariant(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed));
+    }
+}
+
+// The rows of formLayoutRows_data: label and editor of each form row.
+inline void addFormLayoutRows(const QStringList &labelNames, const QStringList &editorNames)
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("field");
+
+    QTest::addRow("row 0 address") << 0 << labelNames.at(0) << editorNames.at(0);
+    QTest::addRow("row 1 mask") << 1 << labelNames.at(1) << editorNames.at(1);
+    QTest::addRow("row 2 gateway") << 2 << labelNames.at(2) << editorNames.at(2);
+}
+
+// The rows of accept_data: both dialogs check their editors alike.
+inline void addAcceptRows()
+{
+    QTest::addColumn<bool>("manual");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QList<bool>>("red");
+
+    const QList<bool> noneRed{false, false, false};
+    // Empty strings leave an editor empty.
+    QTest::addRow("automatic accepts with empty editors")
+        << false << QStringList{QString(), QString(), QString()} << true << noneRed;
+    QTest::addRow("automatic accepts without checking an improper mask")
+        << false << QStringList{QStringLiteral("10.0.0.2"), QStringLiteral("255.0.255.0"), QString()} << true << noneRed;
+    QTest::addRow("fixed with all three valid accepts")
+        << true << QStringList{QStringLiteral("192.168.1.50"), QStringLiteral("255.255.255.0"), QStringLiteral("192.168.1.1")}
+        << true << noneRed;
+    QTest::addRow("fixed address 0.0.0.0 passes")
+        << true << QStringList{QStringLiteral("0.0.0.0"), QStringLiteral("255.255.0.0"), QStringLiteral("0.0.0.0")}
+        << true << noneRed;
+    QTest::addRow("fixed with empty gateway turns only the gateway red")
+        << true << QStringList{QStringLiteral("192.168.1.50"), QStringLiteral("255.255.255.0"), QString()}
+        << false << QList<bool>{false, false, true};
+    QTest::addRow("fixed with mask 255.0.255.0 turns only the mask red")
+        << true << QStringList{QStringLiteral("192.168.1.50"), QStringLiteral("255.0.255.0"), QStringLiteral("192.168.1.1")}
+        << false << QList<bool>{false, true, false};
+    QTest::addRow("fixed with incomplete address turns only the address red")
+        << true << QStringList{QStringLiteral("192.168.1."), QStringLiteral("255.255.255.0"), QStringLiteral("192.168.1.1")}
+        << false << QList<bool>{true, false, false};
+    QTest::addRow("fixed with all empty turns all three red")
+        << true << QStringList{QString(), QString(), QString()} << false << QList<bool>{true, true, true};
+}
+
 // `objectName` is the dialog's own name or a child's.
 inline void checkProperty(QDialog *dialog, const QString &dialogName, const QString &objectName,
                           const QByteArray &property, const QVariant &expected)

@@ -10,6 +10,7 @@
 namespace {
 
 const QStringList editorNames{QStringLiteral("lineIP"), QStringLiteral("lineMask"), QStringLiteral("lineGateway")};
+const QStringList labelNames{QStringLiteral("label"), QStringLiteral("label_2"), QStringLiteral("label_3")};
 
 JsonData reported(const QString &address, const QString &netmask, const QString &gateway, qint32 ipMode)
 {
@@ -89,30 +90,9 @@ void tst_OrvelDevsSetupDlg::formProperties_data()
     QTest::addRow("dialog minimum size") << self << QByteArray("minimumSize") << QVariant(QSize(320, 0));
     QTest::addRow("dialog keeps the default size policy")
         << self << QByteArray("sizePolicy") << QVariant(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred));
-    QTest::addRow("automatic text") << QStringLiteral("radioAuto") << QByteArray("text")
-                                    << QVariant(QStringLiteral("Obtain an IP address automatically"));
-    QTest::addRow("automatic checked") << QStringLiteral("radioAuto") << QByteArray("checked") << QVariant(true);
     QTest::addRow("automatic enabled") << QStringLiteral("radioAuto") << QByteArray("enabled") << QVariant(true);
-    QTest::addRow("manual text") << QStringLiteral("radioManual") << QByteArray("text")
-                                 << QVariant(QStringLiteral("Use the following IP address"));
-    QTest::addRow("manual unchecked") << QStringLiteral("radioManual") << QByteArray("checked") << QVariant(false);
     QTest::addRow("manual enabled") << QStringLiteral("radioManual") << QByteArray("enabled") << QVariant(true);
-    QTest::addRow("address label") << QStringLiteral("label") << QByteArray("text") << QVariant(QStringLiteral("IP address"));
-    QTest::addRow("mask label") << QStringLiteral("label_2") << QByteArray("text") << QVariant(QStringLiteral("Subnet mask"));
-    QTest::addRow("gateway label") << QStringLiteral("label_3") << QByteArray("text")
-                                   << QVariant(QStringLiteral("Default gateway"));
-    QTest::addRow("address editor mode") << QStringLiteral("lineIP") << QByteArray("mode")
-                                         << QVariant::fromValue(IpAddressEdit::IPv4);
-    QTest::addRow("mask editor mode") << QStringLiteral("lineMask") << QByteArray("mode")
-                                      << QVariant::fromValue(IpAddressEdit::SubnetMask);
-    QTest::addRow("gateway editor mode") << QStringLiteral("lineGateway") << QByteArray("mode")
-                                         << QVariant::fromValue(IpAddressEdit::IPv4);
-    for (const QString &name : editorNames) {
-        QTest::addRow("%s disabled", qPrintable(name)) << name << QByteArray("enabled") << QVariant(false);
-        QTest::addRow("%s minimum size", qPrintable(name)) << name << QByteArray("minimumSize") << QVariant(QSize(0, 24));
-        QTest::addRow("%s size policy", qPrintable(name))
-            << name << QByteArray("sizePolicy") << QVariant(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed));
-    }
+    addSharedFormRows(labelNames, editorNames);
 }
 
 void tst_OrvelDevsSetupDlg::formProperties()
@@ -126,13 +106,7 @@ void tst_OrvelDevsSetupDlg::formProperties()
 
 void tst_OrvelDevsSetupDlg::formLayoutRows_data()
 {
-    QTest::addColumn<int>("row");
-    QTest::addColumn<QString>("label");
-    QTest::addColumn<QString>("field");
-
-    QTest::addRow("row 0 address") << 0 << QStringLiteral("label") << QStringLiteral("lineIP");
-    QTest::addRow("row 1 mask") << 1 << QStringLiteral("label_2") << QStringLiteral("lineMask");
-    QTest::addRow("row 2 gateway") << 2 << QStringLiteral("label_3") << QStringLiteral("lineGateway");
+    addFormLayoutRows(labelNames, editorNames);
 }
 
 void tst_OrvelDevsSetupDlg::formLayoutRows()
@@ -188,34 +162,7 @@ void tst_OrvelDevsSetupDlg::setData()
 
 void tst_OrvelDevsSetupDlg::accept_data()
 {
-    QTest::addColumn<bool>("manual");
-    QTest::addColumn<QStringList>("texts");
-    QTest::addColumn<bool>("accepted");
-    QTest::addColumn<QList<bool>>("red");
-
-    const QList<bool> noneRed{false, false, false};
-    // Empty strings leave an editor empty.
-    QTest::addRow("automatic accepts with empty editors")
-        << false << QStringList{QString(), QString(), QString()} << true << noneRed;
-    QTest::addRow("automatic accepts without checking an improper mask")
-        << false << QStringList{QStringLiteral("10.0.0.2"), QStringLiteral("255.0.255.0"), QString()} << true << noneRed;
-    QTest::addRow("fixed with all three valid accepts")
-        << true << QStringList{QStringLiteral("192.168.1.50"), QStringLiteral("255.255.255.0"), QStringLiteral("192.168.1.1")}
-        << true << noneRed;
-    QTest::addRow("fixed address 0.0.0.0 passes")
-        << true << QStringList{QStringLiteral("0.0.0.0"), QStringLiteral("255.255.0.0"), QStringLiteral("0.0.0.0")}
-        << true << noneRed;
-    QTest::addRow("fixed with empty gateway turns only the gateway red")
-        << true << QStringList{QStringLiteral("192.168.1.50"), QStringLiteral("255.255.255.0"), QString()}
-        << false << QList<bool>{false, false, true};
-    QTest::addRow("fixed with mask 255.0.255.0 turns only the mask red")
-        << true << QStringList{QStringLiteral("192.168.1.50"), QStringLiteral("255.0.255.0"), QStringLiteral("192.168.1.1")}
-        << false << QList<bool>{false, true, false};
-    QTest::addRow("fixed with incomplete address turns only the address red")
-        << true << QStringList{QStringLiteral("192.168.1."), QStringLiteral("255.255.255.0"), QStringLiteral("192.168.1.1")}
-        << false << QList<bool>{true, false, false};
-    QTest::addRow("fixed with all empty turns all three red")
-        << true << QStringList{QString(), QString(), QString()} << false << QList<bool>{true, true, true};
+    addAcceptRows();
 }
 
 void tst_OrvelDevsSetupDlg::accept()

@@ -12,6 +12,7 @@ namespace {
 
 const QStringList editorNames{QStringLiteral("lineEdit_ip"), QStringLiteral("lineEdit_mask"),
                               QStringLiteral("lineEdit_gateway")};
+const QStringList labelNames{QStringLiteral("label_2"), QStringLiteral("label_3"), QStringLiteral("label_4")};
 
 } // namespace
 
@@ -84,28 +85,7 @@ void tst_TavikSetupDlg::formProperties_data()
     QTest::addRow("caption") << QStringLiteral("label") << QByteArray("text")
                              << QVariant(QStringLiteral("Target device serial number"));
     QTest::addRow("serial number read-only") << QStringLiteral("lineSerialNumber") << QByteArray("enabled") << QVariant(false);
-    QTest::addRow("automatic text") << QStringLiteral("radioAuto") << QByteArray("text")
-                                    << QVariant(QStringLiteral("Obtain an IP address automatically"));
-    QTest::addRow("automatic checked") << QStringLiteral("radioAuto") << QByteArray("checked") << QVariant(true);
-    QTest::addRow("manual text") << QStringLiteral("radioManual") << QByteArray("text")
-                                 << QVariant(QStringLiteral("Use the following IP address"));
-    QTest::addRow("manual unchecked") << QStringLiteral("radioManual") << QByteArray("checked") << QVariant(false);
-    QTest::addRow("address label") << QStringLiteral("label_2") << QByteArray("text") << QVariant(QStringLiteral("IP address"));
-    QTest::addRow("mask label") << QStringLiteral("label_3") << QByteArray("text") << QVariant(QStringLiteral("Subnet mask"));
-    QTest::addRow("gateway label") << QStringLiteral("label_4") << QByteArray("text")
-                                   << QVariant(QStringLiteral("Default gateway"));
-    QTest::addRow("address editor mode") << QStringLiteral("lineEdit_ip") << QByteArray("mode")
-                                         << QVariant::fromValue(IpAddressEdit::IPv4);
-    QTest::addRow("mask editor mode") << QStringLiteral("lineEdit_mask") << QByteArray("mode")
-                                      << QVariant::fromValue(IpAddressEdit::SubnetMask);
-    QTest::addRow("gateway editor mode") << QStringLiteral("lineEdit_gateway") << QByteArray("mode")
-                                         << QVariant::fromValue(IpAddressEdit::IPv4);
-    for (const QString &name : editorNames) {
-        QTest::addRow("%s disabled", qPrintable(name)) << name << QByteArray("enabled") << QVariant(false);
-        QTest::addRow("%s minimum size", qPrintable(name)) << name << QByteArray("minimumSize") << QVariant(QSize(0, 24));
-        QTest::addRow("%s size policy", qPrintable(name))
-            << name << QByteArray("sizePolicy") << QVariant(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed));
-    }
+    addSharedFormRows(labelNames, editorNames);
 }
 
 void tst_TavikSetupDlg::formProperties()
@@ -119,13 +99,7 @@ void tst_TavikSetupDlg::formProperties()
 
 void tst_TavikSetupDlg::formLayoutRows_data()
 {
-    QTest::addColumn<int>("row");
-    QTest::addColumn<QString>("label");
-    QTest::addColumn<QString>("field");
-
-    QTest::addRow("row 0 address") << 0 << QStringLiteral("label_2") << QStringLiteral("lineEdit_ip");
-    QTest::addRow("row 1 mask") << 1 << QStringLiteral("label_3") << QStringLiteral("lineEdit_mask");
-    QTest::addRow("row 2 gateway") << 2 << QStringLiteral("label_4") << QStringLiteral("lineEdit_gateway");
+    addFormLayoutRows(labelNames, editorNames);
 }
 
 void tst_TavikSetupDlg::formLayoutRows()
@@ -156,34 +130,7 @@ void tst_TavikSetupDlg::opensForDevice()
 
 void tst_TavikSetupDlg::accept_data()
 {
-    QTest::addColumn<bool>("manual");
-    QTest::addColumn<QStringList>("texts");
-    QTest::addColumn<bool>("accepted");
-    QTest::addColumn<QList<bool>>("red");
-
-    const QList<bool> noneRed{false, false, false};
-    // Empty strings leave an editor empty.
-    QTest::addRow("automatic accepts with empty editors")
-        << false << QStringList{QString(), QString(), QString()} << true << noneRed;
-    QTest::addRow("automatic accepts without checking an improper mask")
-        << false << QStringList{QStringLiteral("10.0.0.2"), QStringLiteral("255.0.255.0"), QString()} << true << noneRed;
-    QTest::addRow("fixed with all three valid accepts")
-        << true << QStringList{QStringLiteral("192.168.1.50"), QStringLiteral("255.255.255.0"), QStringLiteral("192.168.1.1")}
-        << true << noneRed;
-    QTest::addRow("fixed address 0.0.0.0 passes")
-        << true << QStringList{QStringLiteral("0.0.0.0"), QStringLiteral("255.255.0.0"), QStringLiteral("0.0.0.0")}
-        << true << noneRed;
-    QTest::addRow("fixed with empty gateway turns only the gateway red")
-        << true << QStringList{QStringLiteral("192.168.1.50"), QStringLiteral("255.255.255.0"), QString()}
-        << false << QList<bool>{false, false, true};
-    QTest::addRow("fixed with mask 255.0.255.0 turns only the mask red")
-        << true << QStringList{QStringLiteral("192.168.1.50"), QStringLiteral("255.0.255.0"), QStringLiteral("192.168.1.1")}
-        << false << QList<bool>{false, true, false};
-    QTest::addRow("fixed with incomplete address turns only the address red")
-        << true << QStringList{QStringLiteral("192.168.1."), QStringLiteral("255.255.255.0"), QStringLiteral("192.168.1.1")}
-        << false << QList<bool>{true, false, false};
-    QTest::addRow("fixed with all empty turns all three red")
-        << true << QStringList{QString(), QString(), QString()} << false << QList<bool>{true, true, true};
+    addAcceptRows();
 }
 
 void tst_TavikSetupDlg::accept()
