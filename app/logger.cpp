@@ -24,8 +24,15 @@ void Logger::init()
 
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(folder);
+    init(folder + QStringLiteral("/Skelvo.log"));
+}
 
-    logFile = new QFile(folder + QStringLiteral("/Skelvo.log"));
+void Logger::init(const QString &filePath)
+{
+    if (logFile)
+        return;
+
+    logFile = new QFile(filePath);
     // A file that cannot be opened only means that lines are dropped.
     logFile->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
 

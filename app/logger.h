@@ -16,6 +16,9 @@ class Logger : public QObject
 
 public:
     static void init();
+    // The same, with the lines going to `filePath` instead (its folder must
+    // exist); for programs that let the user choose.
+    static void init(const QString &filePath);
     static void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &msg);
 
 private:

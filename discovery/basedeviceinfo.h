@@ -22,6 +22,10 @@ struct BaseDeviceInfo
     QString serialNumber;
     QString firmwareVersion;
     QString macAddress;
+    // The workstation address whose socket received the reply; empty when
+    // the record did not come through a socket. Given a default so that a
+    // brace list of the first six members stays complete.
+    QString localAddress = QString();
 };
 
 Q_DECLARE_METATYPE(BaseDeviceInfo)

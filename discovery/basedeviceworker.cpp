@@ -30,31 +30,42 @@ void BaseDeviceWorker::openSockets()
     qDeleteAll(sockets);
     sockets.clear();
 
+    const QList<UsableAddress> addresses = usableAddresses();
+    for (const UsableAddress &usable : addresses) {
+        auto *socket = new QUdpSocket(this);
+        socket->setProperty(interfaceNameProperty, usable.interface.humanReadableName());
+        // One socket per address: a broadcast from a socket bound to the
+        // wildcard would leave through one interface only on Windows.
+        if (socket->bind(usable.address, 0, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+            socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBufferBytes);
+            connect(socket, &QUdpSocket::readyRead, this, [this, socket] { readPendingDatagrams(socket); });
+            sockets.append(socket);
+        } else {
+            socket->deleteLater();
+        }
+    }
+}
+
+QList<UsableAddress> BaseDeviceWorker::usableAddresses()
+{
+    QList<UsableAddress> usable;
     const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &iface : interfaces) {
         const QNetworkInterface::InterfaceFlags flags = iface.flags();
         if (!flags.testFlag(QNetworkInterface::IsUp) || flags.testFlag(QNetworkInterface::IsLoopBack))
             continue;
-
         const QList<QNetworkAddressEntry> entries = iface.addressEntries();
         for (const QNetworkAddressEntry &entry : entries) {
-            const QHostAddress address = entry.ip();
-            if (address.protocol() != QAbstractSocket::IPv4Protocol)
-                continue;
-
-            auto *socket = new QUdpSocket(this);
-            socket->setProperty(interfaceNameProperty, iface.humanReadableName());
-            // One socket per address: a broadcast from a socket bound to the
-            // wildcard would leave through one interface only on Windows.
-            if (socket->bind(address, 0, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
-                socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBufferBytes);
-                connect(socket, &QUdpSocket::readyRead, this, [this, socket] { readPendingDatagrams(socket); });
-                sockets.append(socket);
-            } else {
-                socket->deleteLater();
-            }
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                usable.append({iface, entry.ip()});
         }
     }
+    return usable;
+}
+
+void BaseDeviceWorker::setExtraTargets(const QList<QHostAddress> &targets)
+{
+    extraTargets = targets;
 }
 
 void BaseDeviceWorker::sendBroadcast(const QByteArray &payload, quint16 port)
@@ -63,6 +74,11 @@ void BaseDeviceWorker::sendBroadcast(const QByteArray &payload, quint16 port)
         socket->writeDatagram(payload, QHostAddress(QHostAddress::Broadcast), port);
         qDebug() << "Sent" << payload << "to 255.255.255.255 from" << socket->localAddress().toString()
                  << "via" << socket->property(interfaceNameProperty).toString();
+        for (const QHostAddress &target : std::as_const(extraTargets)) {
+            socket->writeDatagram(payload, target, port);
+            qDebug() << "Sent" << payload << qPrintable(QStringLiteral("to %1 from").arg(target.toString()))
+                     << socket->localAddress().toString() << "via" << socket->property(interfaceNameProperty).toString();
+        }
     }
 }
 
@@ -82,12 +98,15 @@ void BaseDeviceWorker::closeSockets()
 void BaseDeviceWorker::readPendingDatagrams(QUdpSocket *socket)
 {
     while (socket->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = socket->receiveDatagram();
+        QNetworkDatagram datagram = socket->receiveDatagram();
         if (!datagram.isValid())
             continue;
         // Our own broadcast coming back on the socket that sent it.
         if (datagram.senderAddress() == socket->localAddress())
             continue;
+        // The decoders record which local address heard the device; a reply
+        // to a broadcast may carry another destination.
+        datagram.setDestination(socket->localAddress(), socket->localPort());
         processIncomingDatagram(datagram);
     }
 }

@@ -3,11 +3,21 @@
 #include "basedeviceinfo.h"
 #include "linkconfig.h"
 
+#include <QHostAddress>
 #include <QList>
+#include <QNetworkInterface>
 #include <QObject>
 
 class QNetworkDatagram;
 class QUdpSocket;
+
+// One IPv4 address of an interface that is up and not a loopback: where a
+// worker opens a socket.
+struct UsableAddress
+{
+    QNetworkInterface interface;
+    QHostAddress address;
+};
 
 // Network side of one device family. Lives on its controller's thread; owns one
 // UDP socket per IPv4 address of every up, non-loopback interface.
@@ -18,6 +28,13 @@ class BaseDeviceWorker : public QObject
 public:
     BaseDeviceWorker();
     ~BaseDeviceWorker() override;
+
+    static QList<UsableAddress> usableAddresses();
+
+    // Addresses that every probe also goes to, besides the limited broadcast:
+    // hosts or directed broadcasts behind a router. Empty unless a caller
+    // sets them before the worker starts.
+    void setExtraTargets(const QList<QHostAddress> &targets);
 
 public slots:
     virtual void processIncomingDatagram(const QNetworkDatagram &datagram) = 0;
@@ -37,4 +54,7 @@ protected:
     void readPendingDatagrams(QUdpSocket *socket);
 
     QList<QUdpSocket *> sockets;
+
+private:
+    QList<QHostAddress> extraTargets;
 };

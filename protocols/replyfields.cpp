@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QHostAddress>
+#include <QNetworkDatagram>
 #include <QStringBuilder>
 
 namespace ReplyFields {
@@ -12,6 +13,12 @@ QString senderIPv4(const QHostAddress &sender)
     const quint32 address = sender.toIPv4Address();
     return QString::number(address >> 24) % u'.' % QString::number((address >> 16) & 0xff) % u'.'
             % QString::number((address >> 8) & 0xff) % u'.' % QString::number(address & 0xff);
+}
+
+QString receivingIPv4(const QNetworkDatagram &datagram)
+{
+    const QHostAddress local = datagram.destinationAddress();
+    return local.isNull() ? QString() : senderIPv4(local);
 }
 
 QString zeroTerminatedText(const QByteArray &data, qsizetype offset)

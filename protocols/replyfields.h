@@ -6,6 +6,7 @@
 #include <QString>
 
 class QHostAddress;
+class QNetworkDatagram;
 
 // Field readers and the "Found" line shared by the discovery decoders.
 namespace ReplyFields {
@@ -13,6 +14,10 @@ namespace ReplyFields {
 // Sender as dotted IPv4; an IPv4-mapped IPv6 sender is reduced to its IPv4
 // part, any other non-IPv4 sender gives 0.0.0.0.
 QString senderIPv4(const QHostAddress &sender);
+
+// The local address the reply came in on, as dotted IPv4; empty when the
+// datagram names none.
+QString receivingIPv4(const QNetworkDatagram &datagram);
 
 // UTF-8 text from offset up to the first zero byte, or to the end of data.
 // An offset at or beyond the end gives an empty text.

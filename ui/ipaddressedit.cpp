@@ -1,5 +1,7 @@
 #include "ipaddressedit.h"
 
+#include "addressrules.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -14,10 +16,6 @@
 #include <QStyleOption>
 
 namespace {
-
-// An empty field or 0..255 with at most three digits; leading zeros are the
-// user's business until setText canonicalises them.
-const char octetPattern[] = "^(25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)$";
 
 constexpr int fieldMaximumWidth = 45;
 constexpr int dotWidth = 10;
@@ -55,7 +53,7 @@ IpAddressEdit::IpAddressEdit(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
 
     auto *validator = new QRegularExpressionValidator(
-        QRegularExpression(QString::fromLatin1(octetPattern)), this);
+        QRegularExpression(QString::fromLatin1(AddressRules::octetPattern)), this);
 
     for (int i = 0; i < fieldCount; ++i) {
         auto *field = new QLineEdit(this);
@@ -96,9 +94,8 @@ void IpAddressEdit::setText(const QString &address)
 
     const QSignalBlocker blocker(this);
     for (int i = 0; i < fieldCount; ++i) {
-        bool ok = false;
-        const int value = parts.at(i).toInt(&ok, 10);
-        if (ok && value >= 0 && value <= 255)
+        const int value = AddressRules::octetValue(parts.at(i));
+        if (value >= 0)
             fields[i]->setText(QString::number(value));
         else
             fields[i]->clear();
@@ -126,11 +123,7 @@ bool IpAddressEdit::validate()
         quint32 value = 0;
         for (int i = 0; i < fieldCount; ++i)
             value |= fields[i]->text().toUInt() << (8 * (fieldCount - 1 - i));
-        // A mask is one unbroken run of ones from bit 31: inverted, it is one
-        // less than a power of two, so adding one clears every inverted bit.
-        const quint32 inverted = ~value;
-        const bool contiguous = value != 0 && (inverted & (inverted + 1)) == 0;
-        if (!contiguous) {
+        if (!AddressRules::isContiguousMask(value)) {
             setInvalid(true);
             return false;
         }

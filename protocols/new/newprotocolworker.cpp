@@ -57,6 +57,7 @@ void NewProtocolWorker::processIncomingDatagram(const QNetworkDatagram &datagram
     info.firmwareVersion =
         ReplyFields::hundredths(qFromLittleEndian<quint16>(data.constData() + Answer::firmwareOffset));
     info.macAddress = QString::fromLatin1(data.mid(Answer::macOffset, Answer::macLength).toHex('-'));
+    info.localAddress = ReplyFields::receivingIPv4(datagram);
 
     ReplyFields::logFound(info);
     emit dataReady(info);

@@ -72,6 +72,7 @@ void OldProtocolWorker::processIncomingDatagram(const QNetworkDatagram &datagram
         ReplyFields::hundredths(qFromBigEndian<quint16>(data.constData() + DetailAnswer::firmwareOffset));
     entry.serialNumber = wholeText(data, DetailAnswer::serialOffset, DetailAnswer::serialLength);
     entry.name = wholeText(data, DetailAnswer::nameOffset, DetailAnswer::nameLength);
+    entry.localAddress = ReplyFields::receivingIPv4(datagram);
 
     ReplyFields::logFound(entry);
     emit dataReady(entry);

@@ -110,6 +110,7 @@ void OrvelDevsWorker::processIncomingDatagram(const QNetworkDatagram &data)
         firmwareText(qFromLittleEndian<quint32>(payload.constData() + Reply::firmwareOffset), formatFlag);
     info.macAddress =
         QString::fromLatin1(payload.mid(Reply::macOffset, Reply::macLength).toHex('-').toUpper());
+    info.localAddress = ReplyFields::receivingIPv4(data);
 
     ReplyFields::logFound(info);
     emit dataReady(info);
@@ -150,6 +151,7 @@ quint64 OrvelDevsWorker::sendRequest(const QString &host, const QByteArray &requ
         awaitingReply = false;
         const QString message = connectionError + tcpSocket->errorString();
         qWarning() << message;
+        failure = Failure::NoConnection;
         emit errorOccurred(message);
         return 0;
     }
@@ -169,6 +171,7 @@ quint64 OrvelDevsWorker::beginRequest()
     }
     if (tcpSocket->state() != QAbstractSocket::UnconnectedState)
         tcpSocket->abort();
+    failure = Failure::None;
     // Time-outs of older requests see a newer number and let go.
     return ++currentRequest;
 }
@@ -189,6 +192,7 @@ void OrvelDevsWorker::onReadyReadTcp()
         const QJsonDocument document = QJsonDocument::fromJson(answer);
         if (document.isNull() || !document.isObject()) {
             awaitingReply = false;
+            failure = Failure::BadAnswer;
             emit errorOccurred(QStringLiteral("Invalid response from device (JSON parse error)."));
             emit tcpError();
             tcpSocket->disconnectFromHost();
@@ -214,6 +218,7 @@ void OrvelDevsWorker::onReadyReadTcp()
             const int code = error.value(QLatin1String("code")).toInt(0);
             const QString message = error.value(QLatin1String("message")).toString();
             qWarning() << "Config.set error :" << code << message;
+            failure = Failure::Refused;
             emit errorOccurred(QStringLiteral("Configuration error: ") + message);
             awaitingReply = false;
             tcpSocket->disconnectFromHost();
@@ -235,6 +240,7 @@ void OrvelDevsWorker::onTcpSocketError()
 {
     qDebug() << "Socket Error:" << tcpSocket->errorString();
     awaitingReply = false;
+    failure = Failure::ConnectionLost;
     emit tcpError();
 }
 
@@ -245,6 +251,7 @@ void OrvelDevsWorker::onConfigGetTimeout(quint64 request)
     qWarning() << "Timeout: device did not respond within 3 seconds.";
     tcpSocket->abort();
     awaitingReply = false;
+    failure = Failure::NoAnswer;
     emit errorOccurred(QStringLiteral("Device did not respond to parameter request."));
     emit tcpError();
 }
@@ -256,5 +263,6 @@ void OrvelDevsWorker::onConfigSetTimeout(quint64 request)
     qWarning() << "Timeout: device did not respond within 5 seconds.";
     tcpSocket->abort();
     awaitingReply = false;
+    failure = Failure::NoAnswer;
     emit errorOccurred(QStringLiteral("Device failed to respond to parameter changes."));
 }

@@ -14,6 +14,18 @@ class OrvelDevsWorker : public BaseDeviceWorker
     Q_OBJECT
 
 public:
+    // Why the last request ended without the answer it asked for; set before
+    // errorOccurred or tcpError is emitted, for callers that act on the kind.
+    enum class Failure {
+        None,
+        NoConnection,    // the connection could not be made
+        NoAnswer,        // no answer in time
+        ConnectionLost,  // the connection failed before an answer came
+        BadAnswer,       // an answer that is not a JSON object
+        Refused,         // the device answered with an error
+    };
+    Failure lastFailure() const { return failure; }
+
     // Read by the controller on the main thread while a request may be pending.
     bool isAwaitingReply() const { return awaitingReply.load(); }
 
@@ -43,5 +55,6 @@ private:
 
     QTcpSocket *tcpSocket = nullptr;
     std::atomic<bool> awaitingReply{false};
+    Failure failure = Failure::None;
     quint64 currentRequest = 0;  // numbers the requests, so a time-out knows its own
 };

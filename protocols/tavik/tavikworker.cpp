@@ -111,6 +111,7 @@ void TavikWorker::processIncomingDatagram(const QNetworkDatagram &datagram)
         info.serialNumber = fields.at(IdentifyField::serialNumber);
         info.firmwareVersion = fields.at(IdentifyField::firmwareVersion);
         info.ipAddress = sender;
+        info.localAddress = ReplyFields::receivingIPv4(datagram);
 
         ReplyFields::logFound(info);
         emit dataReady(info);

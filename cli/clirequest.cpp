@@ -1,0 +1,252 @@
+#include "clirequest.h"
+
+#include "addressrules.h"
+#include "recordwriter.h"
+#include "searchtime.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr int maximumSeconds = 3600;
+
+struct Options
+{
+    QCommandLineOption seconds{QStringLiteral("seconds"), CliParser::tr("Search for N seconds (1 to 3600, default %1).")
+                                                              .arg(SearchTime::defaultMs / 1000),
+                               QStringLiteral("N")};
+    QCommandLineOption family{QStringLiteral("family"),
+                              CliParser::tr("Search only this family: old, new, tavik or orveldevs (repeatable)."),
+                              QStringLiteral("F")};
+    QCommandLineOption format{QStringLiteral("format"),
+                              CliParser::tr("Output: table (default), json (one object per line) or csv."),
+                              QStringLiteral("FORMAT")};
+    QCommandLineOption all{QStringLiteral("all"), CliParser::tr("List every reply, not one line per device.")};
+    QCommandLineOption target{QStringLiteral("target"),
+                              CliParser::tr("Also probe this unicast or directed-broadcast address (repeatable)."),
+                              QStringLiteral("ADDRESS")};
+    QCommandLineOption automatic{QStringLiteral("automatic"), CliParser::tr("set: obtain the address automatically.")};
+    QCommandLineOption ip{QStringLiteral("ip"), CliParser::tr("set: the fixed IP address."), QStringLiteral("A")};
+    QCommandLineOption mask{QStringLiteral("mask"), CliParser::tr("set: the subnet mask."), QStringLiteral("M")};
+    QCommandLineOption gateway{QStringLiteral("gateway"), CliParser::tr("set: the default gateway."),
+                               QStringLiteral("G")};
+    QCommandLineOption log{QStringLiteral("log"), CliParser::tr("Write log lines to FILE instead of the program's log."),
+                           QStringLiteral("FILE")};
+};
+
+void setUp(QCommandLineParser &parser, const Options &options)
+{
+    parser.setApplicationDescription(CliParser::tr(
+        "Finds Skelvo's four device families on every IPv4 network and sets up Tavik and OrvelDevs devices.\n"
+        "\n"
+        "Commands:\n"
+        "  scan [--seconds N] [--family F]... [--format table|json|csv] [--all] [--target ADDRESS]...\n"
+        "      Search and list the devices found.\n"
+        "  get ADDRESS\n"
+        "      Print the network settings of the OrvelDevs device at ADDRESS as JSON.\n"
+        "  set tavik SERIAL (--automatic | --ip A --mask M --gateway G)\n"
+        "  set orveldevs ADDRESS (--automatic | --ip A --mask M --gateway G)\n"
+        "      Give a device new network settings.\n"
+        "\n"
+        "Exit status: 0 success (scan: at least one device); 1 nothing found, no answer in time or no connection;\n"
+        "2 bad usage; 3 the device answered with an error; 4 no usable network interface; 130 interrupted."));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOptions({options.seconds, options.family, options.format, options.all, options.target,
+                       options.automatic, options.ip, options.mask, options.gateway, options.log});
+    parser.addPositionalArgument(QStringLiteral("command"), CliParser::tr("scan, get or set, and its arguments."),
+                                 QStringLiteral("command [arguments]"));
+}
+
+bool parseSeconds(const QString &text, int *seconds)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,4}$"));
+    if (!digits.match(text).hasMatch())
+        return false;
+    *seconds = text.toInt();
+    return *seconds >= 1 && *seconds <= maximumSeconds;
+}
+
+bool parseSettings(const QCommandLineParser &parser, const Options &options, CliRequest *request, QString *error)
+{
+    request->automatic = parser.isSet(options.automatic);
+    const bool anyFixed = parser.isSet(options.ip) || parser.isSet(options.mask) || parser.isSet(options.gateway);
+    if (request->automatic && anyFixed) {
+        *error = CliParser::tr("--automatic and a fixed address exclude each other");
+        return false;
+    }
+    if (request->automatic)
+        return true;
+    if (!parser.isSet(options.ip) || !parser.isSet(options.mask) || !parser.isSet(options.gateway)) {
+        *error = CliParser::tr("give --automatic, or all of --ip, --mask and --gateway");
+        return false;
+    }
+    request->ipAddress = parser.value(options.ip);
+    request->subnetMask = parser.value(options.mask);
+    request->gateway = parser.value(options.gateway);
+    if (!AddressRules::isAddress(request->ipAddress)) {
+        *error = CliParser::tr("not an IPv4 address: %1").arg(request->ipAddress);
+        return false;
+    }
+    if (!AddressRules::isMask(request->subnetMask)) {
+        *error = CliParser::tr("not a subnet mask (four numbers 0-255, ones then zeros): %1").arg(request->subnetMask);
+        return false;
+    }
+    if (!AddressRules::isAddress(request->gateway)) {
+        *error = CliParser::tr("not an IPv4 address: %1").arg(request->gateway);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString *error)
+{
+    QCommandLineParser parser;
+    const Options options;
+    setUp(parser, options);
+    if (!parser.parse(arguments)) {
+        *error = parser.errorText();
+        return false;
+    }
+    request->logFile = parser.value(options.log);
+    if (parser.isSet(QStringLiteral("help"))) {
+        request->command = CliRequest::Command::Help;
+        return true;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        request->command = CliRequest::Command::Version;
+        return true;
+    }
+
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty()) {
+        *error = tr("no command given (scan, get or set); see --help");
+        return false;
+    }
+    const QString command = positional.first();
+
+    // Options that belong to another command are a mistake, not a no-op.
+    const QList<const QCommandLineOption *> scanOptions = {&options.seconds, &options.family, &options.format,
+                                                          &options.all, &options.target};
+    const QList<const QCommandLineOption *> setOptions = {&options.automatic, &options.ip, &options.mask,
+                                                         &options.gateway};
+    auto refuseOptions = [&](const QList<const QCommandLineOption *> &foreign) {
+        for (const QCommandLineOption *option : foreign) {
+            if (parser.isSet(*option)) {
+                *error = tr("--%1 does not belong to \"%2\"").arg(option->names().constFirst(), command);
+                return false;
+            }
+        }
+        return true;
+    };
+
+    if (command == QLatin1String("scan")) {
+        request->command = CliRequest::Command::Scan;
+        if (positional.size() != 1) {
+            *error = tr("scan takes no arguments: %1").arg(positional.at(1));
+            return false;
+        }
+        if (!refuseOptions(setOptions))
+            return false;
+        request->seconds = SearchTime::defaultMs / 1000;
+        if (parser.isSet(options.seconds) && !parseSeconds(parser.value(options.seconds), &request->seconds)) {
+            *error = tr("--seconds needs a whole number from 1 to %1: %2")
+                         .arg(maximumSeconds)
+                         .arg(parser.value(options.seconds));
+            return false;
+        }
+        for (const QString &name : parser.values(options.family)) {
+            const qint32 type = RecordWriter::familyType(name);
+            if (type == DeviceType::None) {
+                *error = tr("unknown family: %1 (old, new, tavik or orveldevs)").arg(name);
+                return false;
+            }
+            if (!request->families.contains(type))
+                request->families.append(type);
+        }
+        std::sort(request->families.begin(), request->families.end());
+        if (parser.isSet(options.format)) {
+            const QString format = parser.value(options.format);
+            if (format == QLatin1String("table"))
+                request->format = CliRequest::Format::Table;
+            else if (format == QLatin1String("json"))
+                request->format = CliRequest::Format::Json;
+            else if (format == QLatin1String("csv"))
+                request->format = CliRequest::Format::Csv;
+            else {
+                *error = tr("unknown format: %1 (table, json or csv)").arg(format);
+                return false;
+            }
+        }
+        request->allReplies = parser.isSet(options.all);
+        for (const QString &target : parser.values(options.target)) {
+            quint32 value = 0;
+            if (!AddressRules::parseTyped(target, &value)) {
+                *error = tr("--target needs an IPv4 address: %1").arg(target);
+                return false;
+            }
+            request->targets.append(QHostAddress(value));
+        }
+        return true;
+    }
+
+    if (command == QLatin1String("get")) {
+        request->command = CliRequest::Command::Get;
+        if (!refuseOptions(scanOptions) || !refuseOptions(setOptions))
+            return false;
+        if (positional.size() != 2) {
+            *error = tr("usage: get ADDRESS");
+            return false;
+        }
+        request->address = positional.at(1);
+        if (!AddressRules::isAddress(request->address)) {
+            *error = tr("not an IPv4 address: %1").arg(request->address);
+            return false;
+        }
+        return true;
+    }
+
+    if (command == QLatin1String("set")) {
+        if (!refuseOptions(scanOptions))
+            return false;
+        if (positional.size() != 3) {
+            *error = tr("usage: set tavik SERIAL ... or set orveldevs ADDRESS ...");
+            return false;
+        }
+        const QString family = positional.at(1);
+        if (family == QLatin1String("tavik")) {
+            request->command = CliRequest::Command::SetTavik;
+            request->serialNumber = positional.at(2);
+            if (request->serialNumber.isEmpty()) {
+                *error = tr("the serial number is empty");
+                return false;
+            }
+        } else if (family == QLatin1String("orveldevs")) {
+            request->command = CliRequest::Command::SetOrvelDevs;
+            request->address = positional.at(2);
+            if (!AddressRules::isAddress(request->address)) {
+                *error = tr("not an IPv4 address: %1").arg(request->address);
+                return false;
+            }
+        } else {
+            *error = tr("only tavik and orveldevs devices can be set up, not: %1").arg(family);
+            return false;
+        }
+        return parseSettings(parser, options, request, error);
+    }
+
+    *error = tr("unknown command: %1 (scan, get or set)").arg(command);
+    return false;
+}
+
+QString CliParser::helpText()
+{
+    QCommandLineParser parser;
+    const Options options;
+    setUp(parser, options);
+    return parser.helpText();
+}

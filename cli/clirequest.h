@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+
+// What one command line asks for, checked before anything is sent.
+struct CliRequest
+{
+    enum class Command { Help, Version, Scan, Get, SetTavik, SetOrvelDevs };
+    enum class Format { Table, Json, Csv };
+
+    Command command = Command::Help;
+
+    // scan
+    int seconds = 0;
+    QList<qint32> families;  // device-type codes in search order
+    Format format = Format::Table;
+    bool allReplies = false;
+    QList<QHostAddress> targets;
+
+    // get, set
+    QString address;  // OrvelDevs device
+    QString serialNumber;  // Tavik device
+    bool automatic = false;
+    QString ipAddress;
+    QString subnetMask;
+    QString gateway;
+
+    QString logFile;  // empty: the program's own log
+};
+
+class CliParser
+{
+    Q_DECLARE_TR_FUNCTIONS(CliParser)
+
+public:
+    // False on bad usage, with a one-line reason in *error.
+    static bool parse(const QStringList &arguments, CliRequest *request, QString *error);
+    static QString helpText();
+};

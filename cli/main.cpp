@@ -1,0 +1,69 @@
+#include "basedeviceworker.h"
+#include "clirequest.h"
+#include "console.h"
+#include "exitstatus.h"
+#include "interruptwatcher.h"
+#include "logger.h"
+#include "scancommand.h"
+#include "setupcommand.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    // The window's names: the same log file and folder.
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvel Engineering"));
+    QCoreApplication::setApplicationName(QStringLiteral("Skelvo"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SKELVO_VERSION));
+
+    // Everything is checked before the first socket opens.
+    CliRequest request;
+    QString error;
+    if (!CliParser::parse(app.arguments(), &request, &error)) {
+        Console::errLine(error);
+        return ExitStatus::badUsage;
+    }
+    switch (request.command) {
+    case CliRequest::Command::Help:
+        Console::out(CliParser::helpText().toUtf8());
+        return ExitStatus::success;
+    case CliRequest::Command::Version:
+        Console::outLine(QStringLiteral("skelvo-cli ") + QCoreApplication::applicationVersion());
+        return ExitStatus::success;
+    default:
+        break;
+    }
+
+    if (request.logFile.isEmpty())
+        Logger::init();
+    else
+        Logger::init(request.logFile);
+
+    if (request.command == CliRequest::Command::Scan && BaseDeviceWorker::usableAddresses().isEmpty()) {
+        Console::errLine(QCoreApplication::translate(
+            "SetupCommand", "no usable network interface (an IPv4 address on an interface that is up)"));
+        return ExitStatus::noInterface;
+    }
+
+    InterruptWatcher interrupts;
+    QObject *command = nullptr;
+    if (request.command == CliRequest::Command::Scan) {
+        auto *scan = new ScanCommand(request, &app);
+        QObject::connect(&interrupts, &InterruptWatcher::interrupted, scan, &ScanCommand::interrupt);
+        QObject::connect(scan, &ScanCommand::finished, &app, &QCoreApplication::exit, Qt::QueuedConnection);
+        QTimer::singleShot(0, scan, &ScanCommand::start);
+        command = scan;
+    } else {
+        auto *setup = new SetupCommand(request, &app);
+        QObject::connect(&interrupts, &InterruptWatcher::interrupted, setup, &SetupCommand::interrupt);
+        QObject::connect(setup, &SetupCommand::finished, &app, &QCoreApplication::exit, Qt::QueuedConnection);
+        QTimer::singleShot(0, setup, &SetupCommand::start);
+        command = setup;
+    }
+    const int status = app.exec();
+    // Sockets close and the log's last lines are written before the process ends.
+    delete command;
+    return status;
+}

@@ -1,0 +1,191 @@
+#include "scancommand.h"
+
+#include "console.h"
+#include "exitstatus.h"
+#include "newprotocolworker.h"
+#include "oldprotocolworker.h"
+#include "orveldevsworker.h"
+#include "recordwriter.h"
+#include "tavikworker.h"
+
+#include <QDebug>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+// Often enough for a countdown in whole seconds to look smooth.
+constexpr int progressIntervalMs = 200;
+
+BaseDeviceWorker *createWorker(qint32 type)
+{
+    switch (type) {
+    case DeviceType::OldProtocol: return new OldProtocolWorker;
+    case DeviceType::NewProtocol: return new NewProtocolWorker;
+    case DeviceType::Tavik: return new TavikWorker;
+    case DeviceType::OrvelDevs: return new OrvelDevsWorker;
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+ScanCommand::ScanCommand(const CliRequest &request, QObject *parent)
+    : QObject(parent)
+    , request(request)
+{
+    QList<qint32> families = request.families;
+    if (families.isEmpty())
+        families = {DeviceType::OldProtocol, DeviceType::NewProtocol, DeviceType::Tavik, DeviceType::OrvelDevs};
+    for (qint32 type : std::as_const(families)) {
+        BaseDeviceWorker *worker = createWorker(type);
+        worker->setParent(this);
+        worker->setExtraTargets(request.targets);
+        connect(worker, &BaseDeviceWorker::dataReady, this, &ScanCommand::onFound);
+        workers.append(worker);
+    }
+
+    searchTimer = new QTimer(this);
+    searchTimer->setSingleShot(true);
+    // A coarse timer may end the search up to 5 % early.
+    searchTimer->setTimerType(Qt::PreciseTimer);
+    connect(searchTimer, &QTimer::timeout, this, &ScanCommand::onSearchTimeout);
+
+    if (Console::errIsTerminal()) {
+        progressTimer = new QTimer(this);
+        connect(progressTimer, &QTimer::timeout, this, &ScanCommand::showProgress);
+    }
+}
+
+void ScanCommand::start()
+{
+    qDebug() << "Search started.";
+    elapsed.start();
+    searchTimer->start(request.seconds * 1000);
+    if (progressTimer) {
+        progressTimer->start(progressIntervalMs);
+        showProgress();
+    }
+    for (BaseDeviceWorker *worker : std::as_const(workers))
+        worker->Start();
+}
+
+void ScanCommand::interrupt()
+{
+    if (done)
+        return;
+    stopWorkers();
+    finish(ExitStatus::interrupted);
+}
+
+void ScanCommand::onFound(const BaseDeviceInfo &info)
+{
+    if (done)
+        return;
+    const bool isNew = !seenDevices.contains(RecordWriter::deviceKey(info));
+    if (isNew)
+        seenDevices.insert(RecordWriter::deviceKey(info));
+    if (!isNew && !request.allReplies)
+        return;
+    if (request.format == CliRequest::Format::Json) {
+        // As it comes, so a script can act on the first device at once.
+        Console::errClearProgress();
+        Console::out(RecordWriter::jsonLine(info));
+    } else {
+        listed.append(info);
+    }
+}
+
+void ScanCommand::onSearchTimeout()
+{
+    qDebug() << "Search ended.";
+    stopWorkers();
+    finish(seenDevices.isEmpty() ? ExitStatus::nothing : ExitStatus::success);
+}
+
+void ScanCommand::stopWorkers()
+{
+    qDebug() << "Search stoped.";
+    searchTimer->stop();
+    for (BaseDeviceWorker *worker : std::as_const(workers))
+        worker->Stop();
+}
+
+void ScanCommand::finish(int exitStatus)
+{
+    done = true;
+    if (progressTimer)
+        progressTimer->stop();
+    Console::errClearProgress();
+
+    RecordWriter::sortForListing(listed);
+    switch (request.format) {
+    case CliRequest::Format::Json:
+        break;
+    case CliRequest::Format::Csv:
+        Console::out(RecordWriter::document(listed, RecordWriter::Format::Csv));
+        break;
+    case CliRequest::Format::Table:
+        printTable(listed);
+        break;
+    }
+    emit finished(exitStatus);
+}
+
+void ScanCommand::showProgress()
+{
+    const qint64 leftMs = qMax<qint64>(0, request.seconds * 1000 - elapsed.elapsed());
+    const int secondsLeft = int((leftMs + 999) / 1000);
+    Console::errProgress(tr("Searching: %1 s left, %2").arg(secondsLeft).arg(deviceCount(int(seenDevices.size()))));
+}
+
+QString ScanCommand::deviceCount(int count)
+{
+    return count == 1 ? tr("1 device") : tr("%1 devices").arg(count);
+}
+
+void ScanCommand::printTable(const QList<BaseDeviceInfo> &records) const
+{
+    const QStringList titles = {tr("FAMILY"), tr("IP ADDRESS"), tr("NAME"), tr("SERIAL"),
+                                tr("FIRMWARE"), tr("MAC ADDRESS"), tr("LOCAL")};
+    QList<QStringList> rows;
+    rows.reserve(records.size());
+    for (const BaseDeviceInfo &info : records) {
+        // Device texts come from the network: no byte of theirs reaches the
+        // terminal as a control character.
+        rows.append({RecordWriter::familyName(info.deviceType), RecordWriter::visibleText(info.ipAddress),
+                     RecordWriter::visibleText(info.name), RecordWriter::visibleText(info.serialNumber),
+                     RecordWriter::visibleText(info.firmwareVersion), RecordWriter::visibleText(info.macAddress),
+                     RecordWriter::visibleText(info.localAddress)});
+    }
+
+    if (!rows.isEmpty()) {
+        QList<qsizetype> widths;
+        for (const QString &title : titles)
+            widths.append(title.size());
+        for (const QStringList &row : std::as_const(rows)) {
+            for (int i = 0; i < row.size(); ++i)
+                widths[i] = qMax(widths[i], row.at(i).size());
+        }
+        auto line = [&widths](const QStringList &cells) {
+            QString text;
+            for (int i = 0; i < cells.size(); ++i) {
+                text += i + 1 < cells.size() ? cells.at(i).leftJustified(widths[i] + 2) : cells.at(i);
+            }
+            return text;
+        };
+        QByteArray out = line(titles).toUtf8() + '\n';
+        for (const QStringList &row : std::as_const(rows))
+            out += line(row).toUtf8() + '\n';
+        Console::out(out);
+    }
+
+    const QString devices = deviceCount(int(seenDevices.size()));
+    if (request.allReplies) {
+        const QString replies = records.size() == 1 ? tr("1 reply") : tr("%1 replies").arg(records.size());
+        Console::outLine(tr("%1 from %2.").arg(replies, devices));
+    } else {
+        Console::outLine(tr("%1 found.").arg(devices));
+    }
+}

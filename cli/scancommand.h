@@ -1,0 +1,49 @@
+#pragma once
+
+#include "basedeviceinfo.h"
+#include "clirequest.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QSet>
+
+class BaseDeviceWorker;
+class QTimer;
+
+// One timed search over the chosen families, with the window's workers on
+// this thread, printing as the request asks.
+class ScanCommand : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ScanCommand(const CliRequest &request, QObject *parent = nullptr);
+
+    // Starts the search; `finished` comes with the exit status.
+    void start();
+
+public slots:
+    void interrupt();
+
+signals:
+    void finished(int exitStatus);
+
+private:
+    void onFound(const BaseDeviceInfo &info);
+    void onSearchTimeout();
+    void stopWorkers();
+    void finish(int exitStatus);
+    void showProgress();
+    void printTable(const QList<BaseDeviceInfo> &records) const;
+    static QString deviceCount(int count);
+
+    CliRequest request;
+    QList<BaseDeviceWorker *> workers;
+    QTimer *searchTimer = nullptr;
+    QTimer *progressTimer = nullptr;
+    QElapsedTimer elapsed;
+    QSet<QString> seenDevices;
+    QList<BaseDeviceInfo> listed;  // what the table or CSV will hold
+    bool done = false;
+};

@@ -1,0 +1,192 @@
+#include "setupcommand.h"
+
+#include "addressrules.h"
+#include "console.h"
+#include "exitstatus.h"
+#include "linkconfig.h"
+#include "recordwriter.h"
+#include "tavikworker.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+namespace {
+// How long a Tavik device has to confirm a set command.
+constexpr int tavikConfirmationMs = 5000;
+
+// What an address editor hands on once it holds a typed address: its four
+// numbers; the address rules have already accepted the text.
+QString typedAddress(const QString &text)
+{
+    return AddressRules::editorText(text);
+}
+} // namespace
+
+SetupCommand::SetupCommand(const CliRequest &request, QObject *parent)
+    : QObject(parent)
+    , request(request)
+{
+}
+
+void SetupCommand::start()
+{
+    if (request.command == CliRequest::Command::SetTavik)
+        startTavik();
+    else
+        startOrvelDevs();
+}
+
+void SetupCommand::interrupt()
+{
+    if (done)
+        return;
+    if (tavik)
+        tavik->Stop();
+    fail(ExitStatus::interrupted, tr("interrupted"));
+}
+
+void SetupCommand::startTavik()
+{
+    if (BaseDeviceWorker::usableAddresses().isEmpty()) {
+        fail(ExitStatus::noInterface, tr("no usable network interface (an IPv4 address on an interface that is up)"));
+        return;
+    }
+    tavik = new TavikWorker;
+    tavik->setParent(this);
+    connect(tavik, &BaseDeviceWorker::settingsApplied, this, [this](const QString &serialNumber) {
+        // Another device's confirmation is not ours.
+        if (serialNumber == request.serialNumber)
+            succeed(tr("Tavik %1: settings applied; reboot the device for them to take effect.")
+                        .arg(request.serialNumber));
+    });
+
+    auto config = QSharedPointer<TavikConfig>::create();
+    config->automatic = request.automatic;
+    config->serialNumber = request.serialNumber;
+    config->ipAddress = typedAddress(request.ipAddress);
+    config->subnetMask = typedAddress(request.subnetMask);
+    config->gateway = typedAddress(request.gateway);
+
+    confirmationTimer = new QTimer(this);
+    confirmationTimer->setSingleShot(true);
+    confirmationTimer->setTimerType(Qt::PreciseTimer);
+    connect(confirmationTimer, &QTimer::timeout, this, [this] {
+        tavik->Stop();
+        fail(ExitStatus::nothing, tr("Tavik %1: no confirmation within %2 s")
+                                      .arg(request.serialNumber)
+                                      .arg(tavikConfirmationMs / 1000));
+    });
+    confirmationTimer->start(tavikConfirmationMs);
+    static_cast<BaseDeviceWorker *>(tavik)->SetNewParams(config);
+}
+
+void SetupCommand::startOrvelDevs()
+{
+    orvelDevs = new OrvelDevsWorker;
+    orvelDevs->setParent(this);
+    connect(orvelDevs, &OrvelDevsWorker::jsonArrived, this, [this](const JsonData &data) {
+        // Not from inside the worker's own reading of the answer.
+        QTimer::singleShot(0, this, [this, data] { onSettingsArrived(data); });
+    });
+    connect(orvelDevs, &BaseDeviceWorker::settingsApplied, this, &SetupCommand::onOrvelDevsApplied);
+    connect(orvelDevs, &BaseDeviceWorker::errorOccurred, this, [this](const QString &message) {
+        deviceMessage = message;
+        onRequestFailed();
+    });
+    connect(orvelDevs, &OrvelDevsWorker::tcpError, this, &SetupCommand::onRequestFailed);
+    orvelDevs->JsonSendGet(request.address);
+}
+
+void SetupCommand::onSettingsArrived(const JsonData &data)
+{
+    if (done)
+        return;
+    if (request.command == CliRequest::Command::Get) {
+        QJsonObject settings;
+        settings.insert(QStringLiteral("ipMode"), data.ipMode);
+        settings.insert(QStringLiteral("address"), data.address);
+        settings.insert(QStringLiteral("netmask"), data.netmask);
+        settings.insert(QStringLiteral("gateway"), data.gateway);
+        succeed(QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact)));
+        return;
+    }
+
+    // Built as the settings dialog builds it from the same answer: the
+    // editors hold what the device reported, the new values replace them.
+    auto config = QSharedPointer<OrvelDevsConfig>::create();
+    config->deviceAddress = data.address;
+    if (request.automatic) {
+        config->ipMode = 1;
+        config->ipAddress = AddressRules::editorText(data.address);
+        config->subnetMask = AddressRules::editorText(data.netmask);
+        config->gateway = AddressRules::editorText(data.gateway);
+    } else {
+        config->ipMode = 0;
+        config->ipAddress = typedAddress(request.ipAddress);
+        config->subnetMask = typedAddress(request.subnetMask);
+        config->gateway = typedAddress(request.gateway);
+    }
+    // Outcomes of the reading are behind us; only the writing's count now.
+    ++phase;
+    failureReported = false;
+    deviceMessage.clear();
+    static_cast<BaseDeviceWorker *>(orvelDevs)->SetNewParams(config);
+}
+
+void SetupCommand::onOrvelDevsApplied(const QString &status)
+{
+    if (done)
+        return;
+    // The worker's own word: "Success" when the device answered true.
+    if (status == QLatin1String("Success"))
+        succeed(tr("%1: settings applied, status: %2; the device reboots.").arg(request.address, status));
+    else
+        fail(ExitStatus::deviceError, tr("%1: settings not applied, status: %2").arg(request.address, status));
+}
+
+void SetupCommand::onRequestFailed()
+{
+    // A failed connection reports a socket error first and its own message
+    // right after: the outcome is read once the worker is done reporting.
+    if (done || failureReported)
+        return;
+    failureReported = true;
+    QTimer::singleShot(0, this, [this, reportedPhase = phase] {
+        if (reportedPhase == phase)
+            reportFailure();
+    });
+}
+
+void SetupCommand::reportFailure()
+{
+    if (done)
+        return;
+    using Failure = OrvelDevsWorker::Failure;
+    const Failure failure = orvelDevs->lastFailure();
+    const bool deviceAnswered = failure == Failure::BadAnswer || failure == Failure::Refused;
+    // Shown as it came, but no control character of a device's text reaches
+    // the terminal.
+    QString line = RecordWriter::visibleText(deviceMessage);
+    if (line.isEmpty())
+        line = tr("%1: the connection closed before the device answered").arg(request.address);
+    fail(deviceAnswered ? ExitStatus::deviceError : ExitStatus::nothing, line);
+}
+
+void SetupCommand::succeed(const QString &line)
+{
+    done = true;
+    if (confirmationTimer)
+        confirmationTimer->stop();
+    Console::outLine(line);
+    emit finished(ExitStatus::success);
+}
+
+void SetupCommand::fail(int exitStatus, const QString &line)
+{
+    done = true;
+    if (confirmationTimer)
+        confirmationTimer->stop();
+    Console::errLine(line);
+    emit finished(exitStatus);
+}

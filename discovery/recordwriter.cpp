@@ -1,0 +1,230 @@
+#include "recordwriter.h"
+
+#include <QHostAddress>
+#include <QStringList>
+#include <QStringBuilder>
+
+#include <algorithm>
+
+namespace RecordWriter {
+
+namespace {
+
+constexpr char csvLineEnd[] = "\r\n";
+const QStringList fieldNames = {
+    QStringLiteral("family"), QStringLiteral("ip"), QStringLiteral("name"), QStringLiteral("serial"),
+    QStringLiteral("firmware"), QStringLiteral("mac"), QStringLiteral("local"),
+};
+
+QStringList fieldsOf(const BaseDeviceInfo &info)
+{
+    return {
+        familyName(info.deviceType),
+        withoutPadding(info.ipAddress),
+        withoutPadding(info.name),
+        withoutPadding(info.serialNumber),
+        withoutPadding(info.firmwareVersion),
+        withoutPadding(info.macAddress),
+        withoutPadding(info.localAddress),
+    };
+}
+
+bool isControl(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f);
+}
+
+QString hexEscape(char16_t c)
+{
+    return QStringLiteral("\\x") % QString::number(c, 16).rightJustified(2, u'0');
+}
+
+void appendJsonString(QByteArray &out, const QString &text)
+{
+    out += '"';
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        switch (c) {
+        case u'"': escaped += QLatin1String("\\\""); break;
+        case u'\\': escaped += QLatin1String("\\\\"); break;
+        case u'\b': escaped += QLatin1String("\\b"); break;
+        case u'\f': escaped += QLatin1String("\\f"); break;
+        case u'\n': escaped += QLatin1String("\\n"); break;
+        case u'\r': escaped += QLatin1String("\\r"); break;
+        case u'\t': escaped += QLatin1String("\\t"); break;
+        default:
+            if (c < 0x20)
+                escaped += QStringLiteral("\\u") % QString::number(c, 16).rightJustified(4, u'0');
+            else
+                escaped += ch;
+        }
+    }
+    out += escaped.toUtf8();
+    out += '"';
+}
+
+quint32 addressValue(const QString &text)
+{
+    // An address that is not dotted IPv4 sorts first, by its text below.
+    const QHostAddress address(withoutPadding(text));
+    return address.protocol() == QAbstractSocket::IPv4Protocol ? address.toIPv4Address() : 0;
+}
+
+} // namespace
+
+QString familyName(qint32 deviceType)
+{
+    switch (deviceType) {
+    case DeviceType::OldProtocol: return QStringLiteral("old");
+    case DeviceType::NewProtocol: return QStringLiteral("new");
+    case DeviceType::Tavik: return QStringLiteral("tavik");
+    case DeviceType::OrvelDevs: return QStringLiteral("orveldevs");
+    default: return QString();
+    }
+}
+
+qint32 familyType(const QString &name)
+{
+    for (qint32 type : {DeviceType::OldProtocol, DeviceType::NewProtocol, DeviceType::Tavik, DeviceType::OrvelDevs}) {
+        if (familyName(type) == name)
+            return type;
+    }
+    return DeviceType::None;
+}
+
+QString withoutPadding(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QChar(u'\0'))
+        --end;
+    return end == text.size() ? text : text.left(end);
+}
+
+QString visibleText(const QString &text)
+{
+    const QString trimmed = withoutPadding(text);
+    if (std::none_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) { return isControl(c.unicode()); }))
+        return trimmed;
+    QString shown;
+    shown.reserve(trimmed.size() + 8);
+    for (const QChar ch : trimmed) {
+        if (isControl(ch.unicode()))
+            shown += hexEscape(ch.unicode());
+        else
+            shown += ch;
+    }
+    return shown;
+}
+
+QString deviceKey(const BaseDeviceInfo &info)
+{
+    // Each text with its length in front: no text can imitate a separator.
+    QString key = QString::number(info.deviceType);
+    for (const QString *text : {&info.ipAddress, &info.macAddress, &info.serialNumber, &info.name})
+        key += u'|' % QString::number(text->size()) % u':' % *text;
+    return key;
+}
+
+bool listingLessThan(const BaseDeviceInfo &a, const BaseDeviceInfo &b)
+{
+    if (a.deviceType != b.deviceType)
+        return a.deviceType < b.deviceType;
+    const quint32 left = addressValue(a.ipAddress);
+    const quint32 right = addressValue(b.ipAddress);
+    if (left != right)
+        return left < right;
+    return a.ipAddress < b.ipAddress;
+}
+
+void sortForListing(QList<BaseDeviceInfo> &records)
+{
+    std::stable_sort(records.begin(), records.end(), listingLessThan);
+}
+
+QJsonObject toJson(const BaseDeviceInfo &info)
+{
+    const QStringList fields = fieldsOf(info);
+    QJsonObject object;
+    for (int i = 0; i < fieldNames.size(); ++i)
+        object.insert(fieldNames.at(i), fields.at(i));
+    return object;
+}
+
+QByteArray jsonObject(const BaseDeviceInfo &info)
+{
+    const QStringList fields = fieldsOf(info);
+    QByteArray out;
+    out.reserve(160);
+    out += '{';
+    for (int i = 0; i < fieldNames.size(); ++i) {
+        if (i)
+            out += ',';
+        appendJsonString(out, fieldNames.at(i));
+        out += ':';
+        appendJsonString(out, fields.at(i));
+    }
+    out += '}';
+    return out;
+}
+
+QByteArray jsonLine(const BaseDeviceInfo &info)
+{
+    return jsonObject(info) + '\n';
+}
+
+QString csvField(const QString &text)
+{
+    QString field = text;
+    // A spreadsheet runs a cell that begins like this as a formula; a lone
+    // sign is a harmless value.
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (field.size() > 1 && formulaStarts.contains(field.at(0)))
+        field.prepend(u'\'');
+    if (field.contains(u',') || field.contains(u'"') || field.contains(u'\n') || field.contains(u'\r')) {
+        field.replace(QLatin1String("\""), QLatin1String("\"\""));
+        field = u'"' % field % u'"';
+    }
+    return field;
+}
+
+QByteArray csvHeader()
+{
+    return fieldNames.join(u',').toUtf8() + csvLineEnd;
+}
+
+QByteArray csvLine(const BaseDeviceInfo &info)
+{
+    QStringList fields = fieldsOf(info);
+    for (QString &field : fields)
+        field = csvField(field);
+    return fields.join(u',').toUtf8() + csvLineEnd;
+}
+
+QByteArray document(const QList<BaseDeviceInfo> &records, Format format)
+{
+    QByteArray out;
+    switch (format) {
+    case Format::Csv:
+        out += csvHeader();
+        for (const BaseDeviceInfo &info : records)
+            out += csvLine(info);
+        break;
+    case Format::JsonLines:
+        for (const BaseDeviceInfo &info : records)
+            out += jsonLine(info);
+        break;
+    case Format::JsonArray:
+        out += '[';
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            out += i ? ",\n  " : "\n  ";
+            out += jsonObject(records.at(i));
+        }
+        out += records.isEmpty() ? "]\n" : "\n]\n";
+        break;
+    }
+    return out;
+}
+
+} // namespace RecordWriter

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "basedeviceinfo.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+// Found devices as text for people, scripts and spreadsheets: one writer for
+// the console command and the window's export, so both say the same.
+//
+// Every field is the record's text with its trailing NUL padding removed.
+// CSV follows RFC 4180 (CRLF, quotes doubled) with the header
+// family,ip,name,serial,firmware,mac,local; a field that a spreadsheet would
+// run as a formula is written with a leading apostrophe. JSON keeps every
+// character, escaped only as JSON requires.
+namespace RecordWriter {
+
+enum class Format {
+    Csv,
+    JsonLines,  // one object per line
+    JsonArray,  // the same objects as one JSON document
+};
+
+// "old", "new", "tavik", "orveldevs"; empty for any other code.
+QString familyName(qint32 deviceType);
+// The code for one of the names above, or DeviceType::None.
+qint32 familyType(const QString &name);
+
+QString withoutPadding(const QString &text);
+
+// withoutPadding, then every control character (C0, DEL, C1) as a visible
+// escape such as \x1b: device texts must not act on a terminal or a list.
+QString visibleText(const QString &text);
+
+// Identity of one device: family, IP address, MAC address, serial number and
+// name. Replies with equal keys are the same device heard again.
+QString deviceKey(const BaseDeviceInfo &info);
+
+// Family in the order the program searches them, then IP address numerically.
+bool listingLessThan(const BaseDeviceInfo &a, const BaseDeviceInfo &b);
+void sortForListing(QList<BaseDeviceInfo> &records);
+
+QJsonObject toJson(const BaseDeviceInfo &info);
+QByteArray jsonObject(const BaseDeviceInfo &info);  // compact, members in header order
+QByteArray jsonLine(const BaseDeviceInfo &info);    // jsonObject and a line feed
+
+QByteArray csvHeader();
+QByteArray csvLine(const BaseDeviceInfo &info);
+QString csvField(const QString &text);
+
+// The records in the given order, as a whole file.
+QByteArray document(const QList<BaseDeviceInfo> &records, Format format);
+
+} // namespace RecordWriter

@@ -1,0 +1,255 @@
+#include "csvreader.h"
+#include "recordwriter.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+namespace {
+
+QString nuls(int count)
+{
+    return QString(count, QChar(u'\0'));
+}
+
+BaseDeviceInfo record(qint32 type, const QString &name, const QString &ip, const QString &serial = QStringLiteral("SN1"),
+                      const QString &firmware = QStringLiteral("1.00"), const QString &mac = QStringLiteral("02-00-00-00-00-01"),
+                      const QString &local = QStringLiteral("10.231.0.1"))
+{
+    BaseDeviceInfo info;
+    info.deviceType = type;
+    info.name = name;
+    info.ipAddress = ip;
+    info.serialNumber = serial;
+    info.firmwareVersion = firmware;
+    info.macAddress = mac;
+    info.localAddress = local;
+    return info;
+}
+
+const QStringList header = {QStringLiteral("family"), QStringLiteral("ip"), QStringLiteral("name"), QStringLiteral("serial"),
+                            QStringLiteral("firmware"), QStringLiteral("mac"), QStringLiteral("local")};
+
+} // namespace
+
+class TestRecordWriter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void awkwardTexts_data();
+    void awkwardTexts();
+    void spreadsheetFormulas_data();
+    void spreadsheetFormulas();
+    void jsonLinesAndArray();
+    void visibleText_data();
+    void visibleText();
+    void distinctDevices();
+    void listingOrder();
+    void familyNames();
+};
+
+// Each text goes through CSV and JSON and must come back as the record's text
+// without its trailing NUL padding, every other character intact.
+void TestRecordWriter::awkwardTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::addRow("plain") << QStringLiteral("OLD-DEV-1") << QStringLiteral("OLD-DEV-1");
+    QTest::addRow("trailing NUL padding removed") << QStringLiteral("OLD-DEV-1") + nuls(5) << QStringLiteral("OLD-DEV-1");
+    QTest::addRow("inner NUL kept") << QStringLiteral("A") + nuls(1) + QStringLiteral("B") + nuls(2)
+                                    << QStringLiteral("A") + nuls(1) + QStringLiteral("B");
+    QTest::addRow("only NULs is empty") << nuls(14) << QString();
+    QTest::addRow("comma") << QStringLiteral("Hall 3, bay 2") << QStringLiteral("Hall 3, bay 2");
+    QTest::addRow("quotes") << QStringLiteral("The \"big\" one") << QStringLiteral("The \"big\" one");
+    QTest::addRow("line feed") << QStringLiteral("Ln\nBreak") << QStringLiteral("Ln\nBreak");
+    QTest::addRow("carriage return inside") << QStringLiteral("a\r\nb") << QStringLiteral("a\r\nb");
+    QTest::addRow("backslash and tab inside") << QStringLiteral("Tab\tBack\\") << QStringLiteral("Tab\tBack\\");
+    QTest::addRow("escape character") << QStringLiteral("\x1b[2Jboom") << QStringLiteral("\x1b[2Jboom");
+    QTest::addRow("replaced invalid UTF-8") << QString::fromUtf8("bad\xff\xfe!") << QStringLiteral("bad\uFFFD\uFFFD!");
+    QTest::addRow("non-Latin letters") << QStringLiteral("Grüße 東京 Ω") << QStringLiteral("Grüße 東京 Ω");
+    QTest::addRow("empty") << QString() << QString();
+}
+
+void TestRecordWriter::awkwardTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    // The same text in every field a device controls.
+    const BaseDeviceInfo info = record(DeviceType::OldProtocol, text, QStringLiteral("10.232.0.1"), text, text, text);
+
+    const QJsonDocument json = QJsonDocument::fromJson(RecordWriter::jsonLine(info));
+    QVERIFY(json.isObject());
+    const QJsonObject object = json.object();
+    QCOMPARE(object.keys().size(), 7);
+    for (const QString &member : header)
+        QVERIFY2(object.value(member).isString(), qPrintable(member));
+    QCOMPARE(object.value(QStringLiteral("family")).toString(), QStringLiteral("old"));
+    QCOMPARE(object.value(QStringLiteral("ip")).toString(), QStringLiteral("10.232.0.1"));
+    QCOMPARE(object.value(QStringLiteral("name")).toString(), expected);
+    QCOMPARE(object.value(QStringLiteral("serial")).toString(), expected);
+    QCOMPARE(object.value(QStringLiteral("firmware")).toString(), expected);
+    QCOMPARE(object.value(QStringLiteral("mac")).toString(), expected);
+    QCOMPARE(object.value(QStringLiteral("local")).toString(), QStringLiteral("10.231.0.1"));
+    QCOMPARE(RecordWriter::toJson(info), object);
+    // One line per record: no raw line break inside the object.
+    QCOMPARE(RecordWriter::jsonLine(info).count('\n'), 1);
+
+    QList<QStringList> rows;
+    QVERIFY(Csv::read(RecordWriter::document({info, info}, RecordWriter::Format::Csv), &rows));
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.at(0), header);
+    for (int i = 1; i < 3; ++i) {
+        QCOMPARE(rows.at(i).size(), 7);
+        QCOMPARE(rows.at(i).at(2), expected);
+        QCOMPARE(rows.at(i).at(3), expected);
+    }
+}
+
+void TestRecordWriter::spreadsheetFormulas_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("csvCell");  // the cell a CSV reader gives back
+
+    QTest::addRow("equals") << QStringLiteral("=HYPERLINK(\"x\")") << QStringLiteral("'=HYPERLINK(\"x\")");
+    QTest::addRow("plus") << QStringLiteral("+1+1") << QStringLiteral("'+1+1");
+    QTest::addRow("minus") << QStringLiteral("-2+3") << QStringLiteral("'-2+3");
+    QTest::addRow("at") << QStringLiteral("@SUM(A1)") << QStringLiteral("'@SUM(A1)");
+    QTest::addRow("tab") << QStringLiteral("\t=1") << QStringLiteral("'\t=1");
+    QTest::addRow("carriage return") << QStringLiteral("\r=1") << QStringLiteral("'\r=1");
+    QTest::addRow("formula behind NUL padding") << QStringLiteral("=1") + nuls(3) << QStringLiteral("'=1");
+    QTest::addRow("lone minus is a value") << QStringLiteral("-") << QStringLiteral("-");
+    QTest::addRow("lone equals is a value") << QStringLiteral("=") << QStringLiteral("=");
+    QTest::addRow("sign later in the text") << QStringLiteral("A=1") << QStringLiteral("A=1");
+}
+
+void TestRecordWriter::spreadsheetFormulas()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, csvCell);
+    const BaseDeviceInfo info = record(DeviceType::Tavik, text, QStringLiteral("10.232.0.3"));
+
+    QList<QStringList> rows;
+    QVERIFY(Csv::read(RecordWriter::csvHeader() + RecordWriter::csvLine(info), &rows));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(1).at(2), csvCell);
+
+    // JSON is never altered.
+    const QJsonObject object = QJsonDocument::fromJson(RecordWriter::jsonLine(info)).object();
+    QCOMPARE(object.value(QStringLiteral("name")).toString(), RecordWriter::withoutPadding(text));
+}
+
+void TestRecordWriter::jsonLinesAndArray()
+{
+    const QList<BaseDeviceInfo> records = {
+        record(DeviceType::Tavik, QStringLiteral("Tavik ,1"), QStringLiteral("10.232.0.3"), QStringLiteral("TV000003"),
+               QStringLiteral("1.07"), QString()),
+        record(DeviceType::OrvelDevs, QStringLiteral("Orvel\"1\""), QStringLiteral("10.232.0.4"), QStringLiteral("00000004")),
+    };
+
+    const QByteArray lines = RecordWriter::document(records, RecordWriter::Format::JsonLines);
+    const QList<QByteArray> split = lines.split('\n');
+    QCOMPARE(split.size(), 3);
+    QVERIFY(split.last().isEmpty());
+    QCOMPARE(QJsonDocument::fromJson(split.at(0)).object().value(QStringLiteral("mac")).toString(), QString());
+    QCOMPARE(QJsonDocument::fromJson(split.at(1)).object().value(QStringLiteral("serial")).toString(),
+             QStringLiteral("00000004"));
+    // Members in the order of the CSV header, for a person reading the line.
+    QVERIFY(split.at(0).startsWith(R"({"family":"tavik","ip":"10.232.0.3","name":"Tavik ,1","serial":"TV000003",)"));
+
+    QJsonParseError error;
+    const QJsonDocument array = QJsonDocument::fromJson(RecordWriter::document(records, RecordWriter::Format::JsonArray), &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QVERIFY(array.isArray());
+    QCOMPARE(array.array().size(), 2);
+    QCOMPARE(array.array().at(1).toObject(), RecordWriter::toJson(records.at(1)));
+
+    QVERIFY(QJsonDocument::fromJson(RecordWriter::document({}, RecordWriter::Format::JsonArray)).isArray());
+    QCOMPARE(RecordWriter::document({}, RecordWriter::Format::Csv), RecordWriter::csvHeader());
+    QCOMPARE(RecordWriter::csvHeader(), QByteArray("family,ip,name,serial,firmware,mac,local\r\n"));
+}
+
+void TestRecordWriter::visibleText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    QTest::addRow("plain") << QStringLiteral("NEW-001") << QStringLiteral("NEW-001");
+    QTest::addRow("padding not drawn") << QStringLiteral("OLD-DEV-1") + nuls(5) << QStringLiteral("OLD-DEV-1");
+    QTest::addRow("terminal escape") << QStringLiteral("\x1b[31mred") << QStringLiteral("\\x1b[31mred");
+    QTest::addRow("start of heading") << QStringLiteral("a\x01") << QStringLiteral("a\\x01");
+    QTest::addRow("inner NUL") << QStringLiteral("a") + nuls(1) + QStringLiteral("b") << QStringLiteral("a\\x00b");
+    QTest::addRow("line break and tab") << QStringLiteral("a\nb\tc") << QStringLiteral("a\\x0ab\\x09c");
+    QTest::addRow("delete") << QStringLiteral("a\x7f") << QStringLiteral("a\\x7f");
+    QTest::addRow("C1 control") << QStringLiteral("a\u009b2J") << QStringLiteral("a\\x9b2J");
+    QTest::addRow("letters kept") << QStringLiteral("Grüße 東京") << QStringLiteral("Grüße 東京");
+}
+
+void TestRecordWriter::visibleText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(RecordWriter::visibleText(text), shown);
+}
+
+void TestRecordWriter::distinctDevices()
+{
+    const BaseDeviceInfo device = record(DeviceType::OldProtocol, QStringLiteral("OLD") + nuls(11), QStringLiteral("10.232.0.1"));
+    BaseDeviceInfo throughOtherAddress = device;
+    throughOtherAddress.localAddress = QStringLiteral("10.231.0.3");
+    BaseDeviceInfo newFirmware = device;
+    newFirmware.firmwareVersion = QStringLiteral("9.99");
+    QCOMPARE(RecordWriter::deviceKey(throughOtherAddress), RecordWriter::deviceKey(device));
+    // The firmware is not part of a device's identity.
+    QCOMPARE(RecordWriter::deviceKey(newFirmware), RecordWriter::deviceKey(device));
+
+    const QList<BaseDeviceInfo> others = {
+        record(DeviceType::NewProtocol, device.name, device.ipAddress),
+        record(DeviceType::OldProtocol, device.name, QStringLiteral("10.232.0.2")),
+        record(DeviceType::OldProtocol, device.name, device.ipAddress, QStringLiteral("SN2")),
+        record(DeviceType::OldProtocol, device.name, device.ipAddress, device.serialNumber, device.firmwareVersion,
+               QStringLiteral("02-00-00-00-00-02")),
+        record(DeviceType::OldProtocol, QStringLiteral("OLD"), device.ipAddress),
+    };
+    for (const BaseDeviceInfo &other : others)
+        QVERIFY(RecordWriter::deviceKey(other) != RecordWriter::deviceKey(device));
+
+    // Texts that a plain separator would run together stay apart.
+    const BaseDeviceInfo a = record(DeviceType::Tavik, QStringLiteral("x|1:y"), QStringLiteral("10.232.0.3"), QStringLiteral("s"));
+    const BaseDeviceInfo b = record(DeviceType::Tavik, QStringLiteral("y"), QStringLiteral("10.232.0.3"), QStringLiteral("s|1:x"));
+    QVERIFY(RecordWriter::deviceKey(a) != RecordWriter::deviceKey(b));
+}
+
+void TestRecordWriter::listingOrder()
+{
+    QList<BaseDeviceInfo> records = {
+        record(DeviceType::OrvelDevs, QStringLiteral("o"), QStringLiteral("10.232.0.4")),
+        record(DeviceType::OldProtocol, QStringLiteral("b"), QStringLiteral("10.232.0.10")),
+        record(DeviceType::Tavik, QStringLiteral("t"), QStringLiteral("10.0.0.1")),
+        record(DeviceType::OldProtocol, QStringLiteral("a"), QStringLiteral("10.232.0.9")),
+        record(DeviceType::NewProtocol, QStringLiteral("n"), QStringLiteral("192.168.1.1")),
+        record(DeviceType::OldProtocol, QStringLiteral("c"), QStringLiteral("9.255.255.255")),
+    };
+    RecordWriter::sortForListing(records);
+    QStringList names;
+    for (const BaseDeviceInfo &info : records)
+        names.append(info.name);
+    // Family in search order, then the address as a number, not as text.
+    QCOMPARE(names, QStringList({QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("n"),
+                                 QStringLiteral("t"), QStringLiteral("o")}));
+}
+
+void TestRecordWriter::familyNames()
+{
+    for (qint32 type : {DeviceType::OldProtocol, DeviceType::NewProtocol, DeviceType::Tavik, DeviceType::OrvelDevs})
+        QCOMPARE(RecordWriter::familyType(RecordWriter::familyName(type)), type);
+    QCOMPARE(RecordWriter::familyName(DeviceType::OrvelDevs), QStringLiteral("orveldevs"));
+    QCOMPARE(RecordWriter::familyType(QStringLiteral("orvel")), DeviceType::None);
+    QCOMPARE(RecordWriter::familyType(QStringLiteral("OLD")), DeviceType::None);
+    QCOMPARE(RecordWriter::familyName(DeviceType::None), QString());
+}
+
+QTEST_GUILESS_MAIN(TestRecordWriter)
+#include "tst_recordwriter.moc"
