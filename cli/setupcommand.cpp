@@ -7,8 +7,6 @@
 #include "recordwriter.h"
 #include "tavikworker.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTimer>
 
 namespace {
@@ -103,12 +101,12 @@ void SetupCommand::onSettingsArrived(const JsonData &data)
     if (done)
         return;
     if (request.command == CliRequest::Command::Get) {
-        QJsonObject settings;
-        settings.insert(QStringLiteral("ipMode"), data.ipMode);
-        settings.insert(QStringLiteral("address"), data.address);
-        settings.insert(QStringLiteral("netmask"), data.netmask);
-        settings.insert(QStringLiteral("gateway"), data.gateway);
-        succeed(QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact)));
+        // In the order a person reads them; the device's texts escaped as JSON needs.
+        const QByteArray settings = "{\"ipMode\":" + QByteArray::number(data.ipMode)
+            + ",\"address\":" + RecordWriter::jsonString(data.address)
+            + ",\"netmask\":" + RecordWriter::jsonString(data.netmask)
+            + ",\"gateway\":" + RecordWriter::jsonString(data.gateway) + '}';
+        succeed(QString::fromUtf8(settings));
         return;
     }
 

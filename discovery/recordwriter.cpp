@@ -143,6 +143,13 @@ void sortForListing(QList<BaseDeviceInfo> &records)
     std::stable_sort(records.begin(), records.end(), listingLessThan);
 }
 
+QByteArray jsonString(const QString &text)
+{
+    QByteArray out;
+    appendJsonString(out, text);
+    return out;
+}
+
 QJsonObject toJson(const BaseDeviceInfo &info)
 {
     const QStringList fields = fieldsOf(info);

@@ -42,6 +42,9 @@ QString deviceKey(const BaseDeviceInfo &info);
 bool listingLessThan(const BaseDeviceInfo &a, const BaseDeviceInfo &b);
 void sortForListing(QList<BaseDeviceInfo> &records);
 
+// A text as a JSON string, quotes included.
+QByteArray jsonString(const QString &text);
+
 QJsonObject toJson(const BaseDeviceInfo &info);
 QByteArray jsonObject(const BaseDeviceInfo &info);  // compact, members in header order
 QByteArray jsonLine(const BaseDeviceInfo &info);    // jsonObject and a line feed

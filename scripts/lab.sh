@@ -70,14 +70,16 @@ lab_down() {
     [ "${LAB_UP:-}" = 1 ] || return 0
     local ns pids
     local signal
+    # A test's routed network (router and far namespaces), if it died with one.
+    local all="$LAB_WS $LAB_DEV $LAB_EMPTY skelvo-rt-$LAB_ID skelvo-far-$LAB_ID"
     for signal in TERM KILL; do
-        for ns in "$LAB_WS" "$LAB_DEV" "$LAB_EMPTY"; do
+        for ns in $all; do
             pids=$(ip netns pids "$ns" 2>/dev/null)
             [ -n "$pids" ] && kill -s $signal $pids 2>/dev/null
         done
         [ $signal = TERM ] && sleep 0.5
     done
-    for ns in "$LAB_WS" "$LAB_DEV" "$LAB_EMPTY"; do
+    for ns in $all; do
         ip netns del "$ns" 2>/dev/null
     done
     LAB_UP=0

@@ -57,8 +57,12 @@ bool run(const QString &program, const QStringList &arguments, QString *output)
 
 void startInDeviceNamespace(QProcess &process, const QString &program, const QStringList &arguments)
 {
-    process.start(QStringLiteral("ip"),
-                  QStringList{QStringLiteral("netns"), QStringLiteral("exec"), deviceNamespace(), program} + arguments);
+    startInNamespace(process, deviceNamespace(), program, arguments);
+}
+
+void startInNamespace(QProcess &process, const QString &netns, const QString &program, const QStringList &arguments)
+{
+    process.start(QStringLiteral("ip"), QStringList{QStringLiteral("netns"), QStringLiteral("exec"), netns, program} + arguments);
 }
 
 QString simulatorPath() { return env("SKELVO_DEVSIM"); }
@@ -97,6 +101,113 @@ SecondAddress::~SecondAddress()
         run(QStringLiteral("ip"),
             {QStringLiteral("addr"), QStringLiteral("del"), secondWorkstationAddress().toString() + QStringLiteral("/24"),
              QStringLiteral("dev"), workstationInterface()});
+}
+
+} // namespace Lab
+
+namespace Lab {
+
+namespace {
+// The lab's own suffix, so the router and far namespaces are this run's.
+QString labId()
+{
+    return workstationNamespace().section(QLatin1Char('-'), -1);
+}
+const QString farPrefix = QStringLiteral("10.20.30.");
+}
+
+QHostAddress RoutedNetwork::farAddress(int host)
+{
+    return QHostAddress(farPrefix + QString::number(host));
+}
+
+QHostAddress RoutedNetwork::farBroadcast()
+{
+    return farAddress(255);
+}
+
+bool RoutedNetwork::step(const QStringList &arguments)
+{
+    QString output;
+    if (run(QStringLiteral("ip"), arguments, &output))
+        return true;
+    failure = QStringLiteral("ip %1: %2").arg(arguments.join(u' '), output.trimmed());
+    return false;
+}
+
+RoutedNetwork::RoutedNetwork()
+{
+    const QString id = labId();
+    routerNs = QStringLiteral("skelvo-rt-") + id;
+    farNs = QStringLiteral("skelvo-far-") + id;
+    const QString devToRouter = QStringLiteral("skra") + id;
+    const QString routerToDev = QStringLiteral("skrb") + id;
+    const QString routerToFar = QStringLiteral("skrc") + id;
+    const QString farToRouter = QStringLiteral("skfa") + id;
+    const QString dev = deviceNamespace();
+    const QString ws = workstationNamespace();
+    auto in = [](const QString &netns, const QStringList &rest) { return QStringList{QStringLiteral("-n"), netns} + rest; };
+    auto sysctl = [](const QString &netns, const QString &setting) {
+        return QStringList{QStringLiteral("netns"), QStringLiteral("exec"), netns, QStringLiteral("sysctl"), QStringLiteral("-qw"), setting};
+    };
+    const QString far24 = farPrefix + QStringLiteral("0/24");
+
+    built = step({QStringLiteral("netns"), QStringLiteral("add"), routerNs})
+        && step({QStringLiteral("netns"), QStringLiteral("add"), farNs})
+        && step(in(dev, {QStringLiteral("link"), QStringLiteral("add"), devToRouter, QStringLiteral("type"), QStringLiteral("veth"),
+                         QStringLiteral("peer"), QStringLiteral("name"), routerToDev, QStringLiteral("netns"), routerNs}))
+        && step(in(routerNs, {QStringLiteral("link"), QStringLiteral("add"), routerToFar, QStringLiteral("type"), QStringLiteral("veth"),
+                              QStringLiteral("peer"), QStringLiteral("name"), farToRouter, QStringLiteral("netns"), farNs}))
+        && step(in(dev, {QStringLiteral("addr"), QStringLiteral("add"), QStringLiteral("10.234.0.1/30"), QStringLiteral("dev"), devToRouter}))
+        && step(in(routerNs, {QStringLiteral("addr"), QStringLiteral("add"), QStringLiteral("10.234.0.2/30"), QStringLiteral("dev"), routerToDev}))
+        && step(in(routerNs, {QStringLiteral("addr"), QStringLiteral("add"), farPrefix + QStringLiteral("1/24"), QStringLiteral("dev"), routerToFar}))
+        && step(in(farNs, {QStringLiteral("addr"), QStringLiteral("add"), farPrefix + QStringLiteral("2/24"), QStringLiteral("dev"), farToRouter}))
+        && step(in(farNs, {QStringLiteral("addr"), QStringLiteral("add"), farPrefix + QStringLiteral("7/24"), QStringLiteral("dev"), farToRouter}))
+        && step(in(farNs, {QStringLiteral("addr"), QStringLiteral("add"), farPrefix + QStringLiteral("8/24"), QStringLiteral("dev"), farToRouter}))
+        && step(in(dev, {QStringLiteral("link"), QStringLiteral("set"), devToRouter, QStringLiteral("up")}))
+        && step(in(routerNs, {QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")}))
+        && step(in(routerNs, {QStringLiteral("link"), QStringLiteral("set"), routerToDev, QStringLiteral("up")}))
+        && step(in(routerNs, {QStringLiteral("link"), QStringLiteral("set"), routerToFar, QStringLiteral("up")}))
+        && step(in(farNs, {QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")}))
+        && step(in(farNs, {QStringLiteral("link"), QStringLiteral("set"), farToRouter, QStringLiteral("up")}))
+        && step(in(farNs, {QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("default"), QStringLiteral("via"), farPrefix + QStringLiteral("1")}))
+        && step(in(routerNs, {QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("default"), QStringLiteral("via"), QStringLiteral("10.234.0.1")}))
+        && step(in(dev, {QStringLiteral("route"), QStringLiteral("add"), far24, QStringLiteral("via"), QStringLiteral("10.234.0.2")}))
+        && step(in(ws, {QStringLiteral("route"), QStringLiteral("add"), far24, QStringLiteral("via"), deviceGatewayAddress().toString()}))
+        && step(sysctl(dev, QStringLiteral("net.ipv4.ip_forward=1")))
+        && step(sysctl(routerNs, QStringLiteral("net.ipv4.ip_forward=1")))
+        // A directed broadcast is forwarded only when both the router and
+        // the interface it came in on allow it.
+        && step(sysctl(routerNs, QStringLiteral("net.ipv4.conf.all.bc_forwarding=1")))
+        && step(sysctl(routerNs, QStringLiteral("net.ipv4.conf.%1.bc_forwarding=1").arg(routerToDev)))
+        && step(sysctl(routerNs, QStringLiteral("net.ipv4.conf.%1.bc_forwarding=1").arg(routerToFar)));
+
+    // Carrier reaches a new veth pair's ends a moment after "up".
+    for (int i = 0; built && i < 100; ++i) {
+        QString links;
+        run(QStringLiteral("ip"), {QStringLiteral("-n"), farNs, QStringLiteral("-br"), QStringLiteral("link"), QStringLiteral("show"), farToRouter}, &links);
+        if (links.contains(QLatin1String(" UP ")))
+            break;
+        QThread::msleep(20);
+    }
+}
+
+RoutedNetwork::~RoutedNetwork()
+{
+    // Deleting a namespace deletes its ends of the veth pairs, and with them
+    // the routes through them; the workstation's route goes by hand.
+    run(QStringLiteral("ip"), {QStringLiteral("-n"), workstationNamespace(), QStringLiteral("route"), QStringLiteral("del"),
+                               farPrefix + QStringLiteral("0/24")});
+    run(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), deviceNamespace(), QStringLiteral("sysctl"),
+                               QStringLiteral("-qw"), QStringLiteral("net.ipv4.ip_forward=0")});
+    for (const QString &netns : {farNs, routerNs}) {
+        QString pids;
+        run(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("pids"), netns}, &pids);
+        const QStringList list = pids.split(u'\n', Qt::SkipEmptyParts);
+        if (!list.isEmpty())
+            run(QStringLiteral("kill"), QStringList{QStringLiteral("-KILL")} + list);
+        run(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("del"), netns});
+    }
 }
 
 } // namespace Lab

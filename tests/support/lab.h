@@ -26,8 +26,9 @@ QHostAddress deviceAddress(int index);    // index-th address of the routed devi
 // Runs a command to completion (for `ip ...`); returns true on exit code 0.
 bool run(const QString &program, const QStringList &arguments, QString *output = nullptr);
 
-// Starts a program inside the device namespace.
+// Starts a program inside the device namespace, or inside `netns`.
 void startInDeviceNamespace(QProcess &process, const QString &program, const QStringList &arguments);
+void startInNamespace(QProcess &process, const QString &netns, const QString &program, const QStringList &arguments);
 
 // Path of the device simulator, from the test's environment.
 QString simulatorPath();
@@ -46,6 +47,35 @@ public:
 
 private:
     bool added = false;
+};
+
+// A network that the workstation reaches only through routers: the device
+// namespace forwards 10.20.30.0/24 to a router namespace, which forwards
+// directed broadcasts onto the far link. A limited broadcast never gets
+// there. Built while it lives; scripts/lab.sh removes it too if a test dies.
+class RoutedNetwork
+{
+public:
+    RoutedNetwork();
+    ~RoutedNetwork();
+    RoutedNetwork(const RoutedNetwork &) = delete;
+    RoutedNetwork &operator=(const RoutedNetwork &) = delete;
+
+    bool ok() const { return built; }
+    QString error() const { return failure; }
+    QString farNamespace() const { return farNs; }
+
+    // 10.20.30.host; hosts 7 and 8 are local to the far namespace.
+    static QHostAddress farAddress(int host);
+    static QHostAddress farBroadcast();  // 10.20.30.255
+
+private:
+    bool step(const QStringList &arguments);
+
+    QString routerNs;
+    QString farNs;
+    bool built = false;
+    QString failure;
 };
 
 } // namespace Lab

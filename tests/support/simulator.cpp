@@ -12,7 +12,10 @@ Simulator::~Simulator()
 
 bool Simulator::start(const QStringList &arguments, int timeoutMs)
 {
-    Lab::startInDeviceNamespace(process, Lab::simulatorPath(), arguments);
+    if (namespaceName.isEmpty())
+        Lab::startInDeviceNamespace(process, Lab::simulatorPath(), arguments);
+    else
+        Lab::startInNamespace(process, namespaceName, Lab::simulatorPath(), arguments);
     const bool settled = QTest::qWaitFor(
         [&] {
             read();

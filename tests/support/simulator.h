@@ -24,6 +24,9 @@ public:
     // devsim ends without it.
     bool start(const QStringList &arguments, int timeoutMs = readyTimeoutMs);
 
+    // Where start() runs devsim; the lab's device namespace unless set.
+    void setNamespace(const QString &netns) { namespaceName = netns; }
+
     // The index the next line will have.
     int mark();
     QStringList lines();
@@ -45,6 +48,7 @@ private:
     void read();
 
     QProcess process;
+    QString namespaceName;
     QStringList received;
     QByteArray partial;
 };

@@ -1,0 +1,745 @@
+#include "csvreader.h"
+#include "lab.h"
+#include "simulator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+
+// The simulated devices: two of each family, with texts a writer can get
+// wrong (padding, quotes, commas, line breaks, control characters, formulas,
+// letters beyond Latin-1).
+const QStringList deviceArguments = {
+    QStringLiteral("--device"), QStringLiteral("family=old,ip=10.232.0.11,name=Gr%C3%BC%C3%9Fe%2C%3D1,serial=SN-%22Q%22,fw=4.20,mac=02:5c:11:d1:ea:01"),
+    QStringLiteral("--device"), QStringLiteral("family=old,ip=10.232.0.12,name=%3Dcmd%7Cx,serial=0123456789ABCDEF,fw=655.35,mac=00:1a:2b:3c:4d:5e"),
+    QStringLiteral("--device"), QStringLiteral("family=new,ip=10.232.0.21,name1=Sens%C3%B6r,name2=AB,serial=N%22001,fw=2.05,mac=02:51:0a:e8:00:15"),
+    QStringLiteral("--device"), QStringLiteral("family=new,ip=10.232.0.22,name1=Hall%2C3,name2=B,serial=N000022,fw=1.00,mac=02:51:0a:e8:00:16"),
+    QStringLiteral("--device"), QStringLiteral("family=tavik,ip=10.232.0.31,f0=TK1,name1=W%C3%A4rme%22Q%22,name2=S%C3%BCd,serial=TV000031,fw=1.07"),
+    QStringLiteral("--device"), QStringLiteral("family=tavik,ip=10.232.0.32,f0=TK2,name1=Line%0ABreak,name2=Tab%09,serial=TV000032,fw=2.0"),
+    QStringLiteral("--device"), QStringLiteral("family=orvel,ip=10.232.0.41,name=K%C3%BChler%20%22Nord%22,serial=0x2a,fw=1.a,mac=00:1a:2b:3c:4d:5e"),
+    QStringLiteral("--device"), QStringLiteral("family=orvel,ip=10.232.0.42,name=Esc%1B%0AEnd,serial=7,fw=65546,mac=02:53:0a:e8:00:2a"),
+};
+
+// What each must come out as: family, ip, name, serial, firmware, mac; the
+// local address is the lab workstation's.
+const QList<QStringList> expectedDevices = {
+    {QStringLiteral("old"), QStringLiteral("10.232.0.11"), QStringLiteral("Grüße,=1"), QStringLiteral("SN-\"Q\""), QStringLiteral("4.20"), QStringLiteral("02-5c-11-d1-ea-01")},
+    {QStringLiteral("old"), QStringLiteral("10.232.0.12"), QStringLiteral("=cmd|x"), QStringLiteral("0123456789ABCDEF"), QStringLiteral("655.35"), QStringLiteral("00-1a-2b-3c-4d-5e")},
+    {QStringLiteral("new"), QStringLiteral("10.232.0.21"), QStringLiteral("Sensör-AB"), QStringLiteral("N\"001"), QStringLiteral("2.05"), QStringLiteral("02-51-0a-e8-00-15")},
+    {QStringLiteral("new"), QStringLiteral("10.232.0.22"), QStringLiteral("Hall,3-B"), QStringLiteral("N000022"), QStringLiteral("1.00"), QStringLiteral("02-51-0a-e8-00-16")},
+    {QStringLiteral("tavik"), QStringLiteral("10.232.0.31"), QStringLiteral("Wärme\"Q\" ,Süd"), QStringLiteral("TV000031"), QStringLiteral("1.07"), QString()},
+    {QStringLiteral("tavik"), QStringLiteral("10.232.0.32"), QStringLiteral("Line\nBreak ,Tab\t"), QStringLiteral("TV000032"), QStringLiteral("2.0"), QString()},
+    {QStringLiteral("orveldevs"), QStringLiteral("10.232.0.41"), QStringLiteral("Kühler \"Nord\""), QStringLiteral("0000002A"), QStringLiteral("1.a"), QStringLiteral("00-1A-2B-3C-4D-5E")},
+    {QStringLiteral("orveldevs"), QStringLiteral("10.232.0.42"), QStringLiteral("Esc\x1b\nEnd"), QStringLiteral("00000007"), QStringLiteral("65546"), QStringLiteral("02-53-0A-E8-00-2A")},
+};
+
+const QStringList jsonMembers = {QStringLiteral("family"), QStringLiteral("ip"), QStringLiteral("name"), QStringLiteral("serial"),
+                                 QStringLiteral("firmware"), QStringLiteral("mac"), QStringLiteral("local")};
+
+QList<QStringList> expectedOf(const QStringList &families, const QString &local = QStringLiteral("10.231.0.1"))
+{
+    QList<QStringList> rows;
+    for (const QStringList &device : expectedDevices) {
+        if (families.contains(device.first()))
+            rows.append(device + QStringList{local});
+    }
+    return rows;
+}
+
+struct CliRun
+{
+    bool finished = false;
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    qint64 elapsedMs = 0;
+};
+
+// skelvo-cli as a script runs it: no display of any kind, its own log folder.
+void prepare(QProcess &process, const QString &home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("HOME"), home);
+    process.setProcessEnvironment(environment);
+}
+
+QString cliPath()
+{
+    return qEnvironmentVariable("SKELVO_CLI");
+}
+
+CliRun runCli(const QString &home, const QStringList &arguments, const QString &netns = QString(), int timeoutMs = 30000)
+{
+    QProcess process;
+    prepare(process, home);
+    QElapsedTimer clock;
+    clock.start();
+    if (netns.isEmpty())
+        process.start(cliPath(), arguments);
+    else
+        Lab::startInNamespace(process, netns, cliPath(), arguments);
+    CliRun run;
+    run.finished = process.waitForFinished(timeoutMs);
+    run.elapsedMs = clock.elapsed();
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QList<QJsonObject> jsonLines(const QByteArray &out, QString *problem)
+{
+    QList<QJsonObject> objects;
+    const QList<QByteArray> lines = out.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines.at(i).isEmpty()) {
+            if (i != lines.size() - 1)
+                *problem = QStringLiteral("empty line %1").arg(i);
+            continue;
+        }
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(lines.at(i), &error);
+        if (!document.isObject()) {
+            *problem = QStringLiteral("line %1 is not a JSON object: %2").arg(i).arg(error.errorString());
+            continue;
+        }
+        objects.append(document.object());
+    }
+    return objects;
+}
+
+// A JSON object as a row, after checking that it has exactly the seven
+// string members.
+QStringList rowOf(const QJsonObject &object, QString *problem)
+{
+    QStringList keys = object.keys();
+    QStringList wanted = jsonMembers;
+    keys.sort();
+    wanted.sort();
+    if (keys != wanted)
+        *problem = QStringLiteral("members %1").arg(object.keys().join(u','));
+    QStringList row;
+    for (const QString &member : jsonMembers) {
+        if (!object.value(member).isString())
+            *problem = QStringLiteral("%1 is not a string").arg(member);
+        row.append(object.value(member).toString());
+    }
+    return row;
+}
+
+QList<QStringList> sorted(QList<QStringList> rows)
+{
+    std::sort(rows.begin(), rows.end(), [](const QStringList &a, const QStringList &b) { return a.join(u'\x1f') < b.join(u'\x1f'); });
+    return rows;
+}
+
+QString describe(const QList<QStringList> &rows)
+{
+    QStringList lines;
+    for (const QStringList &row : rows)
+        lines.append(row.join(QLatin1String(" | ")));
+    return lines.join(u'\n');
+}
+
+// Lines of devsim that show something reached a device.
+QStringList deviceTraffic(Simulator &simulator, int from)
+{
+    QStringList traffic;
+    for (const QString &line : simulator.linesSince(from)) {
+        if (line.startsWith(QLatin1String("probe ")) || line.startsWith(QLatin1String("tavik-set"))
+            || line.startsWith(QLatin1String("rpc ")) || line.startsWith(QLatin1String("ignored")))
+            traffic.append(line);
+    }
+    return traffic;
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void scanFormats_data();
+    void scanFormats();
+    void tableShowsNoControlCharacters();
+    void distinctAndAllReplies();
+    void familySelection();
+    void nothingFound();
+    void noUsableInterface();
+    void badUsageSendsNothing_data();
+    void badUsageSendsNothing();
+    void targetBehindRouter();
+    void tavikSet_data();
+    void tavikSet();
+    void orvelDevsGet_data();
+    void orvelDevsGet();
+    void orvelDevsSet_data();
+    void orvelDevsSet();
+    void interrupted_data();
+    void interrupted();
+    void logFile();
+
+private:
+    QTemporaryDir home;
+};
+
+void TestCli::initTestCase()
+{
+    SKELVO_REQUIRE_LAB();
+    QVERIFY2(QFile::exists(cliPath()), "SKELVO_CLI names no program");
+    QVERIFY(home.isValid());
+}
+
+void TestCli::init()
+{
+    SKELVO_REQUIRE_LAB();
+}
+
+void TestCli::scanFormats_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("format");
+    for (const QString &family : {QStringLiteral("old"), QStringLiteral("new"), QStringLiteral("tavik"), QStringLiteral("orveldevs")}) {
+        for (const QString &format : {QStringLiteral("json"), QStringLiteral("csv")})
+            QTest::addRow("%s %s", qPrintable(family), qPrintable(format)) << family << format;
+    }
+}
+
+// Every family's devices, read back by a JSON parser and a CSV reader, field
+// by field; CSV sorted by address; nothing on standard error off a terminal.
+void TestCli::scanFormats()
+{
+    QFETCH(QString, family);
+    QFETCH(QString, format);
+    Simulator simulator;
+    QVERIFY(simulator.start(deviceArguments));
+
+    const CliRun run = runCli(home.path(), {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("1"),
+                                            QStringLiteral("--family"), family, QStringLiteral("--format"), format});
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray());
+
+    QList<QStringList> rows;
+    QString problem;
+    if (format == QLatin1String("json")) {
+        for (const QJsonObject &object : jsonLines(run.out, &problem))
+            rows.append(rowOf(object, &problem));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QCOMPARE(describe(sorted(rows)), describe(sorted(expectedOf({family}))));
+    } else {
+        QVERIFY(run.out.endsWith("\r\n"));
+        QVERIFY(Csv::read(run.out, &rows));
+        QVERIFY(!rows.isEmpty());
+        QCOMPARE(rows.takeFirst(), jsonMembers);
+        // The formula guard: a name a spreadsheet would run gets an apostrophe.
+        QList<QStringList> expected = expectedOf({family});
+        for (QStringList &row : expected) {
+            if (row.at(2).startsWith(u'='))
+                row[2].prepend(u'\'');
+        }
+        QCOMPARE(describe(rows), describe(expected));
+    }
+}
+
+void TestCli::tableShowsNoControlCharacters()
+{
+    Simulator simulator;
+    QVERIFY(simulator.start(deviceArguments));
+    const CliRun run = runCli(home.path(), {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("1"),
+                                            QStringLiteral("--family"), QStringLiteral("orveldevs"), QStringLiteral("--family"),
+                                            QStringLiteral("tavik")});
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 0);
+    const QList<QByteArray> lines = run.out.split('\n');
+    // Title, four devices, the count line, and the end of the last line.
+    QCOMPARE(lines.size(), 7);
+    for (const char byte : run.out)
+        QVERIFY2(quint8(byte) >= 0x20 || byte == '\n', qPrintable(QStringLiteral("control byte %1").arg(quint8(byte))));
+    const QString text = QString::fromUtf8(run.out);
+    QVERIFY(text.contains(QLatin1String("Esc\\x1b\\x0aEnd")));
+    QVERIFY(text.contains(QLatin1String("Line\\x0aBreak ,Tab\\x09")));
+    QVERIFY(text.contains(QStringLiteral("Wärme\"Q\" ,Süd")));
+    QCOMPARE(lines.at(5), QByteArray("4 devices found."));
+    // Sorted: Tavik before OrvelDevs, each by address.
+    QVERIFY(lines.at(1).startsWith("tavik ") && lines.at(1).contains("10.232.0.31"));
+    QVERIFY(lines.at(2).contains("10.232.0.32"));
+    QVERIFY(lines.at(3).startsWith("orveldevs ") && lines.at(3).contains("10.232.0.41"));
+    // Aligned: every row's address starts in the title's column.
+    const qsizetype column = lines.at(0).indexOf("IP ADDRESS");
+    QVERIFY(column > 0);
+    for (int i = 1; i <= 4; ++i)
+        QCOMPARE(lines.at(i).indexOf("10.232.0."), column);
+}
+
+// Heard through two local addresses, and the old family's detail answers
+// repeated: once per device by default, every reply with --all.
+void TestCli::distinctAndAllReplies()
+{
+    Simulator simulator;
+    QVERIFY(simulator.start(deviceArguments));
+    const Lab::SecondAddress second;
+    QVERIFY(second.ok());
+    const QStringList all = {QStringLiteral("old"), QStringLiteral("new"), QStringLiteral("tavik"), QStringLiteral("orveldevs")};
+
+    const QStringList scan = {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("1"), QStringLiteral("--format"),
+                              QStringLiteral("json")};
+    const CliRun distinct = runCli(home.path(), scan);
+    QVERIFY(distinct.finished);
+    QCOMPARE(distinct.exitCode, 0);
+    QString problem;
+    QList<QStringList> identities;
+    for (const QJsonObject &object : jsonLines(distinct.out, &problem)) {
+        QStringList row = rowOf(object, &problem);
+        const QString local = row.takeLast();
+        QVERIFY2(local == QLatin1String("10.231.0.1") || local == QLatin1String("10.231.0.3"), qPrintable(local));
+        identities.append(row);
+    }
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(describe(sorted(identities)), describe(sorted(expectedDevices)));
+
+    const CliRun every = runCli(home.path(), scan + QStringList{QStringLiteral("--all")});
+    QVERIFY(every.finished);
+    QCOMPARE(every.exitCode, 0);
+    QSet<QString> heard;
+    int replies = 0;
+    for (const QJsonObject &object : jsonLines(every.out, &problem)) {
+        const QStringList row = rowOf(object, &problem);
+        heard.insert(row.join(u'\x1f'));
+        ++replies;
+    }
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    // Each device through each address, and more replies than that.
+    QSet<QString> wanted;
+    for (const QStringList &row : expectedOf(all) + expectedOf(all, QStringLiteral("10.231.0.3")))
+        wanted.insert(row.join(u'\x1f'));
+    QCOMPARE(heard, wanted);
+    QVERIFY2(replies > wanted.size(), qPrintable(QString::number(replies)));
+
+    // The table says how many replies stand for how many devices.
+    const CliRun table = runCli(home.path(), {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("1"),
+                                              QStringLiteral("--family"), QStringLiteral("tavik"), QStringLiteral("--all")});
+    QVERIFY(table.finished);
+    QCOMPARE(table.exitCode, 0);
+    QVERIFY2(table.out.endsWith("4 replies from 2 devices.\n"), table.out.constData());
+}
+
+void TestCli::familySelection()
+{
+    Simulator simulator;
+    QVERIFY(simulator.start(deviceArguments));
+    const int mark = simulator.mark();
+    const CliRun run = runCli(home.path(), {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("1"), QStringLiteral("--family"),
+                                            QStringLiteral("tavik"), QStringLiteral("--family"), QStringLiteral("orveldevs"),
+                                            QStringLiteral("--family"), QStringLiteral("tavik"), QStringLiteral("--format"), QStringLiteral("csv")});
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 0);
+    QList<QStringList> rows;
+    QVERIFY(Csv::read(run.out, &rows));
+    rows.removeFirst();
+    QCOMPARE(describe(rows), describe(expectedOf({QStringLiteral("tavik"), QStringLiteral("orveldevs")})));
+    // Only the two families' probes went out.
+    QVERIFY(simulator.waitForLine(QStringLiteral("probe orvel"), mark));
+    for (const QString &line : deviceTraffic(simulator, mark))
+        QVERIFY2(line.startsWith(QLatin1String("probe tavik")) || line.startsWith(QLatin1String("probe orvel")), qPrintable(line));
+}
+
+void TestCli::nothingFound()
+{
+    // No simulator: nobody answers.
+    for (const QString &format : {QStringLiteral("json"), QStringLiteral("csv"), QStringLiteral("table")}) {
+        const CliRun run = runCli(home.path(), {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("1"),
+                                                QStringLiteral("--format"), format});
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 1);
+        if (format == QLatin1String("json"))
+            QCOMPARE(run.out, QByteArray());
+        else if (format == QLatin1String("csv"))
+            QCOMPARE(run.out, QByteArray("family,ip,name,serial,firmware,mac,local\r\n"));
+        else
+            QCOMPARE(run.out, QByteArray("0 devices found.\n"));
+    }
+}
+
+void TestCli::noUsableInterface()
+{
+    const CliRun run = runCli(home.path(), {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("1")}, Lab::emptyNamespace());
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 4);
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY(run.err.startsWith("skelvo-cli: "));
+    QCOMPARE(run.err.count('\n'), 1);
+    // Well before the search time: nothing was tried.
+    QVERIFY(run.elapsedMs < 1000);
+
+    const CliRun tavik = runCli(home.path(), {QStringLiteral("set"), QStringLiteral("tavik"), QStringLiteral("TV000031"),
+                                              QStringLiteral("--automatic")}, Lab::emptyNamespace());
+    QVERIFY(tavik.finished);
+    QCOMPARE(tavik.exitCode, 4);
+}
+
+void TestCli::badUsageSendsNothing_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    const QString ip = QStringLiteral("--ip");
+    const QString mask = QStringLiteral("--mask");
+    const QString gateway = QStringLiteral("--gateway");
+    const QStringList setTavik = {QStringLiteral("set"), QStringLiteral("tavik"), QStringLiteral("TV000031")};
+    const QStringList setOrvel = {QStringLiteral("set"), QStringLiteral("orveldevs"), QStringLiteral("10.232.0.41")};
+    const QStringList fixed = {ip, QStringLiteral("10.232.0.99"), mask, QStringLiteral("255.255.224.0"), gateway, QStringLiteral("10.232.31.254")};
+
+    QTest::addRow("no command") << QStringList();
+    QTest::addRow("unknown command") << QStringList{QStringLiteral("discover")};
+    QTest::addRow("unknown option") << QStringList{QStringLiteral("scan"), QStringLiteral("--fast")};
+    QTest::addRow("seconds zero") << QStringList{QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("0")};
+    QTest::addRow("seconds beyond an hour") << QStringList{QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("3601")};
+    QTest::addRow("seconds not whole") << QStringList{QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("1.5")};
+    QTest::addRow("seconds negative") << QStringList{QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("-3")};
+    QTest::addRow("unknown family") << QStringList{QStringLiteral("scan"), QStringLiteral("--family"), QStringLiteral("orvel")};
+    QTest::addRow("unknown format") << QStringList{QStringLiteral("scan"), QStringLiteral("--format"), QStringLiteral("xml")};
+    QTest::addRow("target not an address") << QStringList{QStringLiteral("scan"), QStringLiteral("--target"), QStringLiteral("10.20.30.256")};
+    QTest::addRow("scan with a set option") << QStringList{QStringLiteral("scan"), QStringLiteral("--automatic")};
+    QTest::addRow("get without address") << QStringList{QStringLiteral("get")};
+    QTest::addRow("get with a name") << QStringList{QStringLiteral("get"), QStringLiteral("device.local")};
+    QTest::addRow("set an old device") << QStringList{QStringLiteral("set"), QStringLiteral("old"), QStringLiteral("10.232.0.11"), QStringLiteral("--automatic")};
+    QTest::addRow("set without settings") << setTavik;
+    QTest::addRow("set with half a fixed address") << setTavik + QStringList{ip, QStringLiteral("10.232.0.99")};
+    QTest::addRow("automatic and fixed") << setOrvel + fixed + QStringList{QStringLiteral("--automatic")};
+    QTest::addRow("mask with a hole") << setTavik + QStringList{ip, QStringLiteral("10.232.0.99"), mask, QStringLiteral("255.0.255.0"), gateway, QStringLiteral("10.232.31.254")};
+    QTest::addRow("mask of zeros") << setOrvel + QStringList{ip, QStringLiteral("10.232.0.99"), mask, QStringLiteral("0.0.0.0"), gateway, QStringLiteral("10.232.31.254")};
+    QTest::addRow("address octet too big") << setOrvel + QStringList{ip, QStringLiteral("10.232.0.300"), mask, QStringLiteral("255.255.224.0"), gateway, QStringLiteral("10.232.31.254")};
+    QTest::addRow("gateway three parts") << setTavik + QStringList{ip, QStringLiteral("10.232.0.99"), mask, QStringLiteral("255.255.224.0"), gateway, QStringLiteral("10.232.31")};
+    QTest::addRow("orveldevs address not IPv4") << QStringList{QStringLiteral("set"), QStringLiteral("orveldevs"), QStringLiteral("::1"), QStringLiteral("--automatic")};
+}
+
+void TestCli::badUsageSendsNothing()
+{
+    QFETCH(QStringList, arguments);
+    Simulator simulator;
+    QVERIFY(simulator.start(deviceArguments));
+    const int mark = simulator.mark();
+
+    const CliRun run = runCli(home.path(), arguments);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY2(run.err.startsWith("skelvo-cli: ") && run.err.count('\n') == 1, run.err.constData());
+
+    // A scan of one family afterwards is the fence: whatever the refused
+    // command had sent would have arrived before its probe.
+    const CliRun fence = runCli(home.path(), {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("1"),
+                                              QStringLiteral("--family"), QStringLiteral("tavik"), QStringLiteral("--format"), QStringLiteral("json")});
+    QCOMPARE(fence.exitCode, 0);
+    QVERIFY(simulator.waitForLine(QStringLiteral("probe tavik"), mark));
+    const QStringList traffic = deviceTraffic(simulator, mark);
+    QVERIFY2(traffic.size() == 1 && traffic.first().startsWith(QLatin1String("probe tavik")), qPrintable(traffic.join(u'\n')));
+}
+
+// The far devices answer only a probe sent to their network's broadcast
+// address or to their own: the limited broadcast stops at the first router.
+void TestCli::targetBehindRouter()
+{
+    const Lab::RoutedNetwork routed;
+    QVERIFY2(routed.ok(), qPrintable(routed.error()));
+    Simulator far;
+    far.setNamespace(routed.farNamespace());
+    QVERIFY(far.start({QStringLiteral("--device"), QStringLiteral("family=tavik,ip=10.20.30.7,name1=Far,name2=A,serial=TVFAR07,fw=1.07"),
+                       QStringLiteral("--device"), QStringLiteral("family=orvel,ip=10.20.30.8,name=Far%20B,serial=8,fw=1.a,mac=02:53:0a:14:1e:08"),
+                       QStringLiteral("--device"), QStringLiteral("family=old,ip=10.20.30.7,name=FarOld,serial=FAR7,fw=1.00,mac=02:50:0a:14:1e:07")}));
+
+    auto ipsOf = [](const CliRun &run) {
+        QString problem;
+        QStringList found;
+        for (const QJsonObject &object : jsonLines(run.out, &problem))
+            found.append(object.value(QStringLiteral("family")).toString() + u' ' + object.value(QStringLiteral("ip")).toString());
+        found.sort();
+        return found;
+    };
+    const QStringList scan = {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("1"), QStringLiteral("--format"), QStringLiteral("json")};
+
+    const CliRun unreached = runCli(home.path(), scan);
+    QVERIFY(unreached.finished);
+    QCOMPARE(unreached.exitCode, 1);
+    QCOMPARE(ipsOf(unreached), QStringList());
+
+    const CliRun broadcast = runCli(home.path(), scan + QStringList{QStringLiteral("--target"), Lab::RoutedNetwork::farBroadcast().toString()});
+    QVERIFY(broadcast.finished);
+    QCOMPARE(broadcast.exitCode, 0);
+    // The old family's second stage goes to the target too.
+    QCOMPARE(ipsOf(broadcast), QStringList({QStringLiteral("old 10.20.30.7"), QStringLiteral("orveldevs 10.20.30.8"),
+                                            QStringLiteral("tavik 10.20.30.7")}));
+
+    // devsim answers a datagram to an address that is not one of the
+    // family's devices as it would a broadcast, so one family is asked.
+    const CliRun unicast = runCli(home.path(), scan + QStringList{QStringLiteral("--family"), QStringLiteral("orveldevs"), QStringLiteral("--target"),
+                                                                  Lab::RoutedNetwork::farAddress(8).toString()});
+    QVERIFY(unicast.finished);
+    QCOMPARE(unicast.exitCode, 0);
+    QCOMPARE(ipsOf(unicast), QStringList({QStringLiteral("orveldevs 10.20.30.8")}));
+}
+
+void TestCli::tavikSet_data()
+{
+    QTest::addColumn<QStringList>("settings");
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("wireLine");  // devsim's record of the command
+
+    const QStringList fixed = {QStringLiteral("--ip"), QStringLiteral("10.232.0.99"), QStringLiteral("--mask"), QStringLiteral("255.255.224.0"),
+                               QStringLiteral("--gateway"), QStringLiteral("10.232.31.254")};
+    QTest::addRow("automatic") << QStringList{QStringLiteral("--automatic")} << QStringLiteral("TV000031") << 0
+                               << QStringLiteral("tavik-set applied 10.232.0.31 from 10.231.0.1:*: INTS:TV000031,48596,1,10001");
+    QTest::addRow("fixed") << fixed << QStringLiteral("TV000031") << 0
+                           << QStringLiteral("tavik-set applied 10.232.0.31 from 10.231.0.1:*: INTS:TV000031,48596,0,10001,182976611,4294959104,182984702");
+    QTest::addRow("fixed typed with leading zeros")
+        << QStringList{QStringLiteral("--ip"), QStringLiteral("010.232.000.099"), QStringLiteral("--mask"), QStringLiteral("255.255.224.000"),
+                       QStringLiteral("--gateway"), QStringLiteral("10.232.31.254")}
+        << QStringLiteral("TV000032") << 0
+        << QStringLiteral("tavik-set applied 10.232.0.32 from 10.231.0.1:*: INTS:TV000032,19924,0,10001,182976611,4294959104,182984702");
+    QTest::addRow("nobody has the serial") << QStringList{QStringLiteral("--automatic")} << QStringLiteral("TV000033") << 1
+                                           << QStringLiteral("tavik-set unknown-serial - from 10.231.0.1:*: INTS:TV000033,*,1,10001");
+}
+
+void TestCli::tavikSet()
+{
+    QFETCH(QStringList, settings);
+    QFETCH(QString, serial);
+    QFETCH(int, exitCode);
+    QFETCH(QString, wireLine);
+    Simulator simulator;
+    QVERIFY(simulator.start(deviceArguments));
+    const int mark = simulator.mark();
+
+    const CliRun run = runCli(home.path(), QStringList{QStringLiteral("set"), QStringLiteral("tavik"), serial} + settings);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY(simulator.waitForLine(QStringLiteral("tavik-set"), mark));
+    const QStringList commands = simulator.linesStartingWith(QStringLiteral("tavik-set"), mark);
+    QCOMPARE(commands.size(), 1);
+    const QRegularExpression pattern(QRegularExpression::wildcardToRegularExpression(wireLine, QRegularExpression::UnanchoredWildcardConversion));
+    QVERIFY2(QRegularExpression(QLatin1Char('^') + pattern.pattern() + QLatin1Char('$')).match(commands.first()).hasMatch(),
+             qPrintable(commands.first()));
+    if (exitCode == 0) {
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.out.count('\n'), 1);
+        QVERIFY(run.out.contains(serial.toUtf8()));
+    } else {
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY(run.err.startsWith("skelvo-cli: ") && run.err.contains(serial.toUtf8()));
+        // Waited the five seconds for a confirmation, not much longer.
+        QVERIFY2(run.elapsedMs >= 4900 && run.elapsedMs < 8000, qPrintable(QString::number(run.elapsedMs)));
+    }
+}
+
+void TestCli::orvelDevsGet_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output");  // stdout, or what stderr must contain
+
+    QTest::addRow("settings") << QStringLiteral("family=orvel,ip=10.232.0.51,ipmode=1,netmask=255.255.0.0,gateway=10.232.0.254") << 0
+                              << QStringLiteral(R"({"ipMode":1,"address":"10.232.0.51","netmask":"255.255.0.0","gateway":"10.232.0.254"})");
+    QTest::addRow("answer not JSON") << QStringLiteral("family=orvel,ip=10.232.0.51,fault=rpc-garbage") << 3
+                                     << QStringLiteral("Invalid response from device (JSON parse error).");
+    QTest::addRow("silent device") << QStringLiteral("family=orvel,ip=10.232.0.51,fault=rpc-silent") << 1
+                                   << QStringLiteral("Device did not respond to parameter request.");
+    QTest::addRow("connection refused") << QStringLiteral("family=orvel,ip=10.232.0.51,fault=no-rpc") << 1
+                                        << QStringLiteral("Connection error:Connection refused");
+    QTest::addRow("connection reset") << QStringLiteral("family=orvel,ip=10.232.0.51,fault=rpc-reset") << 1
+                                      << QStringLiteral("the connection closed before the device answered");
+}
+
+void TestCli::orvelDevsGet()
+{
+    QFETCH(QString, device);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    Simulator simulator;
+    QVERIFY(simulator.start({QStringLiteral("--device"), device}));
+
+    const CliRun run = runCli(home.path(), {QStringLiteral("get"), QStringLiteral("10.232.0.51")});
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, exitCode);
+    if (exitCode == 0) {
+        const QJsonDocument got = QJsonDocument::fromJson(run.out);
+        QCOMPARE(got, QJsonDocument::fromJson(output.toUtf8()));
+        QCOMPARE(run.out.count('\n'), 1);
+        QCOMPARE(run.err, QByteArray());
+    } else {
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY2(run.err.contains(output.toUtf8()) && run.err.count('\n') == 1, run.err.constData());
+    }
+}
+
+void TestCli::orvelDevsSet_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QStringList>("settings");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("wire");  // rpc lines devsim printed: address, method, bytes
+    QTest::addColumn<QString>("message");   // what stderr must contain on failure
+
+    const QString get = QStringLiteral(R"(10.232.0.51 config.get: {"jsonrpc": "2.0", "method": "config.get", "params": ["inet_ipmode", "inet_address", "inet_netmask", "inet_gateway"], "id": 4858})");
+    const QString reboot = QStringLiteral(R"(10.232.0.51 reboot: {"jsonrpc": "2.0", "method": "reboot", "params": null, "id": 1257})");
+    const QString setAutomatic = QStringLiteral(R"(10.232.0.51 config.set: {"jsonrpc": "2.0", "method": "config.set", "params": {"inet_ipmode":1, "inet_address":"10.232.0.51", "inet_netmask":"255.255.224.0", "inet_gateway":"10.232.31.254"}, "id": 8796})");
+    const QString setFixed = QStringLiteral(R"(10.232.0.51 config.set: {"jsonrpc": "2.0", "method": "config.set", "params": {"inet_ipmode":0, "inet_address":"10.232.0.60", "inet_netmask":"255.255.0.0", "inet_gateway":"10.232.0.254"}, "id": 8796})");
+    const QStringList automatic = {QStringLiteral("--automatic")};
+    const QStringList fixed = {QStringLiteral("--ip"), QStringLiteral("10.232.0.60"), QStringLiteral("--mask"), QStringLiteral("255.255.0.0"),
+                               QStringLiteral("--gateway"), QStringLiteral("10.232.0.254")};
+    const QString plain = QStringLiteral("family=orvel,ip=10.232.0.51");
+
+    QTest::addRow("automatic keeps the reported texts") << plain << automatic << 0 << QStringList{get, setAutomatic, reboot} << QString();
+    QTest::addRow("fixed") << plain << fixed << 0 << QStringList{get, setFixed, reboot} << QString();
+    QTest::addRow("written where the device says it is")
+        << QStringLiteral("family=orvel,ip=10.232.0.51,reported=10.232.0.52,ipmode=1,netmask=255.255.255.0,gateway=10.232.0.1") << automatic << 0
+        << QStringList{get, QStringLiteral(R"(10.232.0.52 config.set: {"jsonrpc": "2.0", "method": "config.set", "params": {"inet_ipmode":1, "inet_address":"10.232.0.52", "inet_netmask":"255.255.255.0", "inet_gateway":"10.232.0.1"}, "id": 8796})"),
+                       QStringLiteral(R"(10.232.0.52 reboot: {"jsonrpc": "2.0", "method": "reboot", "params": null, "id": 1257})")}
+        << QString();
+    QTest::addRow("result false") << plain + QStringLiteral(",fault=rpc-false@set") << fixed << 3 << QStringList{get, setFixed, reboot}
+                                  << QStringLiteral("status: Failed");
+    QTest::addRow("error answer") << plain + QStringLiteral(",fault=rpc-error@set") << fixed << 3 << QStringList{get, setFixed}
+                                  << QStringLiteral("Configuration error: Settings rejected by device");
+    QTest::addRow("silent on set") << plain + QStringLiteral(",fault=rpc-silent@set") << automatic << 1 << QStringList{get, setAutomatic}
+                                   << QStringLiteral("Device failed to respond to parameter changes.");
+    QTest::addRow("silent on get") << plain + QStringLiteral(",fault=rpc-silent@get") << automatic << 1 << QStringList{get}
+                                   << QStringLiteral("Device did not respond to parameter request.");
+    QTest::addRow("connection refused") << plain + QStringLiteral(",fault=no-rpc") << fixed << 1 << QStringList()
+                                        << QStringLiteral("Connection error:Connection refused");
+    QTest::addRow("reset on set") << plain + QStringLiteral(",fault=rpc-reset@set") << fixed << 1 << QStringList{get, setFixed}
+                                  << QStringLiteral("the connection closed before the device answered");
+}
+
+void TestCli::orvelDevsSet()
+{
+    QFETCH(QString, device);
+    QFETCH(QStringList, settings);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, wire);
+    QFETCH(QString, message);
+    Simulator simulator;
+    QVERIFY(simulator.start({QStringLiteral("--device"), device}));
+    const int mark = simulator.mark();
+
+    const CliRun run = runCli(home.path(), QStringList{QStringLiteral("set"), QStringLiteral("orveldevs"), QStringLiteral("10.232.0.51")} + settings);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, exitCode);
+    if (!wire.isEmpty())
+        QVERIFY(simulator.waitForLine(QStringLiteral("rpc ") + wire.last().section(u' ', 0, 0), mark));
+
+    // "rpc LOCAL-IP METHOD from IP:PORT [FAULTS]: BYTES", without the port and faults.
+    const QRegularExpression rpcLine(QStringLiteral(R"(^rpc (\S+) (\S+) from 10\.231\.0\.1:\d+(?: \[[^\]]*\])?: (.*)$)"));
+    QStringList seen;
+    for (const QString &line : simulator.linesStartingWith(QStringLiteral("rpc "), mark)) {
+        const QRegularExpressionMatch match = rpcLine.match(line);
+        QVERIFY2(match.hasMatch(), qPrintable(line));
+        seen.append(match.captured(1) + u' ' + match.captured(2) + QLatin1String(": ") + match.captured(3));
+    }
+    QCOMPARE(seen, wire);
+
+    if (exitCode == 0) {
+        QCOMPARE(run.err, QByteArray());
+        QVERIFY2(run.out.contains("Success") && run.out.count('\n') == 1, run.out.constData());
+    } else {
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY2(run.err.contains(message.toUtf8()) && run.err.count('\n') == 1, run.err.constData());
+    }
+}
+
+void TestCli::interrupted_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addRow("Ctrl+C") << int(SIGINT);
+    QTest::addRow("SIGTERM") << int(SIGTERM);
+}
+
+// Ends at once, not after the hour it was asked to search, with what it had.
+void TestCli::interrupted()
+{
+    QFETCH(int, signalNumber);
+    Simulator simulator;
+    QVERIFY(simulator.start(deviceArguments));
+    const int mark = simulator.mark();
+
+    QProcess process;
+    prepare(process, home.path());
+    process.start(cliPath(), {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("3600"), QStringLiteral("--format"),
+                              QStringLiteral("csv")});
+    QVERIFY(process.waitForStarted());
+    // Every device has answered once its family's probe got a reply out.
+    QVERIFY(simulator.waitForLine(QStringLiteral("probe orvel"), mark));
+    QVERIFY(simulator.waitForLine(QStringLiteral("probe old detail"), mark));
+    QTRY_VERIFY(simulator.linesStartingWith(QStringLiteral("probe "), mark).size() >= 5);
+
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(process.processId()), signalNumber);
+    QVERIFY(process.waitForFinished(3000));
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 130);
+
+    QList<QStringList> rows;
+    QVERIFY(Csv::read(process.readAllStandardOutput(), &rows));
+    QVERIFY(!rows.isEmpty());
+    QCOMPARE(rows.takeFirst(), jsonMembers);
+    QCOMPARE(rows.size(), expectedDevices.size());
+}
+
+void TestCli::logFile()
+{
+    Simulator simulator;
+    QVERIFY(simulator.start(deviceArguments));
+    const QStringList scan = {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("1"), QStringLiteral("--family"),
+                              QStringLiteral("tavik"), QStringLiteral("--format"), QStringLiteral("json")};
+
+    // By default the window's own log, appended.
+    const QString ownLog = home.path() + QStringLiteral("/data/Orvel Engineering/Skelvo/Skelvo.log");
+    QFile::remove(ownLog);
+    QCOMPARE(runCli(home.path(), scan).exitCode, 0);
+    QCOMPARE(runCli(home.path(), scan).exitCode, 0);
+    QFile log(ownLog);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    QCOMPARE(text.count(QLatin1String("  DEBUG   Search started.\n")), 2);
+    QVERIFY(text.contains(QLatin1String("  DEBUG   Sent \"IDENTIFY?\" to 255.255.255.255 from \"10.231.0.1\" via")));
+    QCOMPARE(text.count(QLatin1String("\" | IP: \"10.232.0.31\" | SN: \"TV000031\" | FW: \"1.07\"\n")), 2);
+    QVERIFY(QRegularExpression(QStringLiteral(R"(^\d{4}\.\d\d\.\d\d \d\d:\d\d:\d\d  DEBUG   Search started\.$)"),
+                               QRegularExpression::MultilineOption)
+                .match(text)
+                .hasMatch());
+
+    // --log elsewhere; the program's own log is left alone.
+    const QString chosen = home.path() + QStringLiteral("/chosen.log");
+    const qint64 before = QFileInfo(ownLog).size();
+    QCOMPARE(runCli(home.path(), scan + QStringList{QStringLiteral("--log"), chosen}).exitCode, 0);
+    QFile chosenLog(chosen);
+    QVERIFY(chosenLog.open(QIODevice::ReadOnly));
+    QVERIFY(chosenLog.readAll().contains(" DEBUG   Search started."));
+    QCOMPARE(QFileInfo(ownLog).size(), before);
+
+    // A log that cannot be opened costs the lines, never the scan.
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("a-folder.log")));
+    const CliRun unopenable = runCli(home.path(), scan + QStringList{QStringLiteral("--log"), home.path() + QStringLiteral("/a-folder.log")});
+    QCOMPARE(unopenable.exitCode, 0);
+    QCOMPARE(unopenable.out.count('\n'), 2);
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
