@@ -14,7 +14,7 @@ fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSKELVO_BUILD_TESTS=ON -DSKELVO_BUILD_BENCH=ON \
     >/dev/null || exit 1
 cmake --build "$build" --target bench_decode bench_workerburst bench_windowlist bench_startup bench_barewindow \
-    Skelvo devsim || exit 1
+    bench_cli Skelvo skelvo-cli devsim || exit 1
 
 out=$(mktemp -d /tmp/skelvo-bench.XXXXXX)
 . "$root/scripts/lab.sh"
@@ -27,13 +27,13 @@ run() {
     local name=$1
     echo "== $name"
     lab_ws env HOME="$out/home" XDG_RUNTIME_DIR="$out/home" QT_QPA_PLATFORM=offscreen \
-        SKELVO_DEVSIM="$build/tools/devsim/devsim" SKELVO_PROGRAM="$build/app/Skelvo" \
+        SKELVO_DEVSIM="$build/tools/devsim/devsim" SKELVO_PROGRAM="$build/app/Skelvo" SKELVO_CLI="$build/cli/skelvo-cli" \
         "$build/bench/$name" -o "$out/$name.csv,csv" -o "$out/$name.txt,txt" 2>/dev/null
     grep -E -A1 '^(FAIL|RESULT)' "$out/$name.txt" | grep -v '^--'
     return 0
 }
 
-for bench in bench_decode bench_workerburst bench_windowlist bench_startup; do
+for bench in bench_decode bench_workerburst bench_windowlist bench_startup bench_cli; do
     run $bench &
     wait $! || exit 1
 done
@@ -70,3 +70,5 @@ ratio "(d) start-up to first datagram: program / bare" "$(value startup 'program
     "$(value startup 'bare window time')" 1.5
 ratio "(d) resident memory: program / bare" "$(value startup 'program memory')" \
     "$(value startup 'bare window memory')" 1.33
+ratio "(e) skelvo-cli scan of 5000 devices / its 1 s search" "$(value scan5000 '')" 1000 1.3
+ratio "(e) skelvo-cli idle memory / bare sockets" "$(value idleMemory 'scan')" "$(value idleMemory 'bare sockets')" 1.2

@@ -195,6 +195,7 @@ private slots:
     void interrupted_data();
     void interrupted();
     void logFile();
+    void progressOnTerminalOnly();
 
 private:
     QTemporaryDir home;
@@ -739,6 +740,31 @@ void TestCli::logFile()
     const CliRun unopenable = runCli(home.path(), scan + QStringList{QStringLiteral("--log"), home.path() + QStringLiteral("/a-folder.log")});
     QCOMPARE(unopenable.exitCode, 0);
     QCOMPARE(unopenable.out.count('\n'), 2);
+}
+
+// A person at a terminal sees the countdown; a pipe gets none of it (the
+// scans above check an empty standard error).
+void TestCli::progressOnTerminalOnly()
+{
+    Simulator simulator;
+    QVERIFY(simulator.start(deviceArguments));
+    QProcess process;
+    prepare(process, home.path());
+    // script gives the command a terminal; its standard output is dropped, so
+    // what comes back is standard error alone.
+    process.start(QStringLiteral("script"),
+                  {QStringLiteral("-qfec"),
+                   QStringLiteral("'%1' scan --seconds 2 --family tavik --format json 2>&1 >/dev/null").arg(cliPath()),
+                   QStringLiteral("/dev/null")});
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitCode(), 0);
+    const QByteArray shown = process.readAllStandardOutput();
+    QVERIFY2(shown.contains("\rSearching: 2 s left, 0 devices"), shown.constData());
+    QVERIFY2(shown.contains("s left, 2 devices"), shown.constData());
+    QVERIFY(!shown.contains("IDENTIFY"));
+    QVERIFY(!shown.contains("{"));
+    // The line is blanked at the end, so a shell prompt starts clean.
+    QVERIFY(shown.endsWith('\r'));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

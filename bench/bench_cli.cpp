@@ -1,0 +1,167 @@
+#include "benchlab.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QUdpSocket>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int rounds = 5;
+constexpr int deviceCount = 5000;
+constexpr int idleMs = 2000;  // RSS is read this long after the start
+constexpr int familyCount = 4;
+
+// Bare mode: a QCoreApplication with the sockets a scan opens (one per family
+// and IPv4 address of every up, non-loopback interface), doing nothing.
+int bareSockets(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QList<QUdpSocket *> sockets;
+    for (int family = 0; family < familyCount; ++family) {
+        for (const QNetworkInterface &iface : QNetworkInterface::allInterfaces()) {
+            if (!iface.flags().testFlag(QNetworkInterface::IsUp) || iface.flags().testFlag(QNetworkInterface::IsLoopBack))
+                continue;
+            for (const QNetworkAddressEntry &entry : iface.addressEntries()) {
+                if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol)
+                    continue;
+                auto *socket = new QUdpSocket(&app);
+                if (socket->bind(entry.ip(), 0))
+                    sockets.append(socket);
+            }
+        }
+    }
+    std::printf("%d sockets\n", int(sockets.size()));
+    std::fflush(stdout);
+    return app.exec();
+}
+
+qint64 rssKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+void prepare(QProcess &process, const QString &home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home);
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+}
+
+} // namespace
+
+// skelvo-cli against 5000 simulated devices: the whole command's wall time
+// against the one second it searches, and its resident memory while a scan
+// waits against a bare QCoreApplication holding the same sockets.
+class bench_Cli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void scan5000();
+    void idleMemory_data();
+    void idleMemory();
+
+private:
+    QProcess simulator;
+    QTemporaryDir home;
+    QString cli;
+};
+
+void bench_Cli::initTestCase()
+{
+    SKELVO_REQUIRE_LAB();
+    QVERIFY(home.isValid());
+    cli = qEnvironmentVariable("SKELVO_CLI");
+    QVERIFY2(QFile::exists(cli), "SKELVO_CLI names no program");
+}
+
+void bench_Cli::cleanupTestCase()
+{
+    simulator.terminate();
+    simulator.waitForFinished(5000);
+}
+
+void bench_Cli::scan5000()
+{
+    QVERIFY(BenchLab::startSimulator(simulator, {QStringLiteral("--quiet"), QStringLiteral("--generate"),
+                                                 QStringLiteral("tavik:%1").arg(deviceCount)}));
+    QList<double> wallMs;
+    for (int round = 0; round < rounds; ++round) {
+        QProcess process;
+        prepare(process, home.path());
+        QElapsedTimer clock;
+        clock.start();
+        process.start(cli, {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("1"), QStringLiteral("--format"),
+                            QStringLiteral("json")});
+        QVERIFY(process.waitForFinished(30000));
+        wallMs << double(clock.elapsed());
+        QCOMPARE(process.exitCode(), 0);
+        const QByteArray out = process.readAllStandardOutput();
+        QCOMPARE(out.count('\n'), qsizetype(deviceCount));
+        simulator.readAll();
+    }
+    simulator.terminate();
+    simulator.waitForFinished(5000);
+    const double result = BenchLab::median(wallMs);
+    std::printf("scan of %d devices: %s ms\n", deviceCount, qPrintable(QString::number(result)));
+    QTest::setBenchmarkResult(result, QTest::WalltimeMilliseconds);
+}
+
+void bench_Cli::idleMemory_data()
+{
+    QTest::addColumn<bool>("bare");
+    QTest::addRow("scan") << false;
+    QTest::addRow("bare sockets") << true;
+}
+
+void bench_Cli::idleMemory()
+{
+    QFETCH(bool, bare);
+    QList<double> memoryBytes;
+    for (int round = 0; round < rounds; ++round) {
+        QProcess process;
+        prepare(process, home.path());
+        // Nobody answers: the scan holds its sockets and waits.
+        if (bare)
+            process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare-sockets")});
+        else
+            process.start(cli, {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("30")});
+        QVERIFY(process.waitForStarted());
+        QThread::msleep(idleMs);
+        memoryBytes << 1024.0 * double(rssKiB(process.processId()));
+        QVERIFY(memoryBytes.last() > 0);
+        process.terminate();
+        QVERIFY(process.waitForFinished(15000));
+    }
+    const double result = BenchLab::median(memoryBytes);
+    std::printf("%s: %s bytes\n", QTest::currentDataTag(), qPrintable(QString::number(result)));
+    QTest::setBenchmarkResult(result, QTest::BytesAllocated);
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc > 1 && qstrcmp(argv[1], "--bare-sockets") == 0)
+        return bareSockets(argc, argv);
+    QCoreApplication app(argc, argv);
+    bench_Cli test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "bench_cli.moc"
