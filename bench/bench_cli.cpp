@@ -41,18 +41,6 @@ int bareSockets(int argc, char **argv)
     return app.exec();
 }
 
-qint64 rssKiB(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 void prepare(QProcess &process, const QString &home)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -145,7 +133,7 @@ void bench_Cli::idleMemory()
             process.start(cli, {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("30")});
         QVERIFY(process.waitForStarted());
         QThread::msleep(idleMs);
-        memoryBytes << 1024.0 * double(rssKiB(process.processId()));
+        memoryBytes << 1024.0 * double(BenchLab::rssKiB(process.processId()));
         QVERIFY(memoryBytes.last() > 0);
         process.terminate();
         QVERIFY(process.waitForFinished(15000));

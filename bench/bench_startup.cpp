@@ -46,18 +46,6 @@ int listen(int argc, char **argv)
     return app.exec();
 }
 
-qint64 rssKiB(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 } // namespace
 
 // Process start to the first datagram seen in the lab, and resident memory
@@ -139,7 +127,7 @@ void bench_Startup::startup()
         startMs << double(arrived - started) / 1e6;
 
         QThread::msleep(idleMs);
-        memoryBytes << 1024.0 * double(rssKiB(process.processId()));
+        memoryBytes << 1024.0 * double(BenchLab::rssKiB(process.processId()));
         QVERIFY(memoryBytes.last() > 0);
         process.terminate();
         QVERIFY(process.waitForFinished(15000));

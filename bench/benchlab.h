@@ -2,6 +2,7 @@
 
 #include "lab.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -35,6 +36,19 @@ inline int waitForProbesAnswered(QProcess &simulator, QStringList families)
             return -1;
     }
     return replies;
+}
+
+// Resident memory of a process, in KiB; -1 if it cannot be read.
+inline qint64 rssKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
 }
 
 inline double median(QList<double> values)
