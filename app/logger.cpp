@@ -7,6 +7,8 @@
 
 QFile *Logger::logFile = nullptr;
 QMutex Logger::logMutex;
+qint64 Logger::formattedSecond = -1;
+QString Logger::formattedTime;
 
 // Eight characters each, so every message starts at the same column.
 const QHash<QtMsgType, QString> Logger::levelTexts = {
@@ -45,17 +47,15 @@ void Logger::messageHandler(QtMsgType type, const QMessageLogContext &, const QS
 
     // Formatting a date costs more than the rest of a line, and its text
     // changes once a second: format each second once (guarded by the lock).
-    static qint64 formattedSecond = -1;
-    static QString time;
     const qint64 second = QDateTime::currentSecsSinceEpoch();
     if (second != formattedSecond) {
-        time = QDateTime::fromSecsSinceEpoch(second).toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"));
+        formattedTime = QDateTime::fromSecsSinceEpoch(second).toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"));
         formattedSecond = second;
     }
 
     const QString level = levelTexts.value(type);
     // One multi-argument substitution, so "%1" inside msg stays as it is.
-    const QString line = QStringLiteral("%1 %2 %3\n").arg(time, level, msg);
+    const QString line = QStringLiteral("%1 %2 %3\n").arg(formattedTime, level, msg);
 
     if (logFile && logFile->isOpen()) {
         logFile->write(line.toUtf8());

@@ -27,4 +27,9 @@ private:
     static QFile *logFile;
     static const QHash<QtMsgType, QString> levelTexts;
     static QMutex logMutex;
+    // The time text of the last second a line was written in. Lives as long
+    // as the table and the lock, so lines from objects destroyed at exit
+    // (the settings object among them) still find it.
+    static qint64 formattedSecond;
+    static QString formattedTime;
 };
