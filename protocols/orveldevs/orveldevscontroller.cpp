@@ -4,7 +4,6 @@
 #include "orveldevssetupdlg.h"
 #include "orveldevsworker.h"
 
-
 #include <memory>
 
 OrvelDevsController::OrvelDevsController()
@@ -13,6 +12,8 @@ OrvelDevsController::OrvelDevsController()
     worker = new OrvelDevsWorker;
     // Queued once startWorkerThread has moved the worker to its thread.
     connect(this, &OrvelDevsController::jsonSendGet, static_cast<OrvelDevsWorker *>(worker), &OrvelDevsWorker::JsonSendGet);
+    connect(this, &OrvelDevsController::sendConfigGet, static_cast<OrvelDevsWorker *>(worker),
+            &OrvelDevsWorker::sendConfigGet);
 }
 
 int OrvelDevsController::typeId() const
@@ -23,29 +24,41 @@ int OrvelDevsController::typeId() const
 void OrvelDevsController::openSetupDialog(QWidget *parent, BaseDeviceInfo info)
 {
     auto *orvelWorker = static_cast<OrvelDevsWorker *>(worker);
-    if (orvelWorker->isAwaitingReply())
+    // The worker only knows it waits once it has connected, up to a second
+    // after the request: until then the waiting dialog is what says so.
+    if (orvelWorker->isAwaitingReply() || waitingDialog)
         return;
 
     auto *dialog = new OrvelDevsSetupDlg(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    waitingDialog = dialog;
+    const quint64 request = ++lastConfigGet;
 
-    // The dialog reacts to exactly one outcome of its "config.get": whichever
-    // comes first removes both handlers.
+    // The dialog reacts to exactly one outcome, of its own "config.get":
+    // whichever comes first removes both handlers.
     auto handles = std::make_shared<std::pair<QMetaObject::Connection, QMetaObject::Connection>>();
-    handles->first = connect(orvelWorker, &OrvelDevsWorker::jsonArrived, dialog, [dialog, handles](JsonData data) {
-        QObject::disconnect(handles->first);
-        QObject::disconnect(handles->second);
-        dialog->setData(data);
-        dialog->open();
-    });
-    handles->second = connect(orvelWorker, &OrvelDevsWorker::tcpError, dialog, [dialog, handles] {
-        QObject::disconnect(handles->first);
-        QObject::disconnect(handles->second);
-        dialog->deleteLater();
-    });
+    handles->first = connect(orvelWorker, &OrvelDevsWorker::configGetAnswered, dialog,
+                             [this, dialog, handles, request](quint64 answered, JsonData data) {
+                                 if (answered != request)
+                                     return;
+                                 QObject::disconnect(handles->first);
+                                 QObject::disconnect(handles->second);
+                                 waitingDialog.clear();
+                                 dialog->setData(data);
+                                 dialog->open();
+                             });
+    handles->second = connect(orvelWorker, &OrvelDevsWorker::configGetFailed, dialog,
+                              [this, dialog, handles, request](quint64 failed) {
+                                  if (failed != request)
+                                      return;
+                                  QObject::disconnect(handles->first);
+                                  QObject::disconnect(handles->second);
+                                  waitingDialog.clear();
+                                  dialog->deleteLater();
+                              });
     connect(dialog, &QDialog::accepted, this, [this, dialog] { emit sendConfigToWorker(dialog->config()); });
 
-    emit jsonSendGet(info.ipAddress);
+    emit sendConfigGet(info.ipAddress, request);
 }
 
 void OrvelDevsController::SettingsApplied(QString msg)

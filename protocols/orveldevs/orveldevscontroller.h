@@ -2,6 +2,10 @@
 
 #include "basedevicecontroller.h"
 
+#include <QPointer>
+
+class OrvelDevsSetupDlg;
+
 class OrvelDevsController : public BaseDeviceController
 {
     Q_OBJECT
@@ -17,4 +21,11 @@ public slots:
 
 signals:
     void jsonSendGet(QString);
+    void sendConfigGet(QString ip, quint64 request);
+
+private:
+    // The dialog whose config.get has not ended yet; no other setup starts
+    // meanwhile, so no dialog can show, and write, another device's settings.
+    QPointer<OrvelDevsSetupDlg> waitingDialog;
+    quint64 lastConfigGet = 0;
 };

@@ -135,8 +135,14 @@ void OrvelDevsWorker::SetNewParams(ConfigPtr config)
 
 void OrvelDevsWorker::JsonSendGet(QString ip)
 {
-    const quint64 id = sendRequest(ip, Rpc::configGetRequest, QStringLiteral("Connection error:"));
+    sendConfigGet(ip, 0);
+}
+
+void OrvelDevsWorker::sendConfigGet(QString ip, quint64 request)
+{
+    const quint64 id = sendRequest(ip, Rpc::configGetRequest, QStringLiteral("Connection error:"), request);
     if (!id) {
+        endConfigGet();
         emit tcpError();
         return;
     }
@@ -144,9 +150,12 @@ void OrvelDevsWorker::JsonSendGet(QString ip)
     qInfo() << "Config.get request sent to" << ip << ". Waiting for response in readyRead...";
 }
 
-quint64 OrvelDevsWorker::sendRequest(const QString &host, const QByteArray &request, const QString &connectionError)
+quint64 OrvelDevsWorker::sendRequest(const QString &host, const QByteArray &request, const QString &connectionError,
+                                     std::optional<quint64> configGet)
 {
     const quint64 id = beginRequest();
+    // Open before connecting: a socket error during the attempt ends it.
+    openConfigGet = configGet;
     if (!connectTo(host)) {
         awaitingReply = false;
         const QString message = connectionError + tcpSocket->errorString();
@@ -172,8 +181,19 @@ quint64 OrvelDevsWorker::beginRequest()
     if (tcpSocket->state() != QAbstractSocket::UnconnectedState)
         tcpSocket->abort();
     failure = Failure::None;
+    // A config.get that this request replaces gets no answer any more.
+    endConfigGet();
     // Time-outs of older requests see a newer number and let go.
     return ++currentRequest;
+}
+
+void OrvelDevsWorker::endConfigGet()
+{
+    if (!openConfigGet)
+        return;
+    const quint64 request = *openConfigGet;
+    openConfigGet.reset();
+    emit configGetFailed(request);
 }
 
 bool OrvelDevsWorker::connectTo(const QString &host)
@@ -194,6 +214,7 @@ void OrvelDevsWorker::onReadyReadTcp()
             awaitingReply = false;
             failure = Failure::BadAnswer;
             emit errorOccurred(QStringLiteral("Invalid response from device (JSON parse error)."));
+            endConfigGet();
             emit tcpError();
             tcpSocket->disconnectFromHost();
             return;
@@ -206,6 +227,10 @@ void OrvelDevsWorker::onReadyReadTcp()
         data.netmask = result.value(QLatin1String("inet_netmask")).toString();
         data.gateway = result.value(QLatin1String("inet_gateway")).toString();
         emit jsonArrived(data);
+        if (openConfigGet) {
+            emit configGetAnswered(*openConfigGet, data);
+            openConfigGet.reset();
+        }
         tcpSocket->disconnectFromHost();
         awaitingReply = false;
         return;
@@ -241,6 +266,7 @@ void OrvelDevsWorker::onTcpSocketError()
     qDebug() << "Socket Error:" << tcpSocket->errorString();
     awaitingReply = false;
     failure = Failure::ConnectionLost;
+    endConfigGet();
     emit tcpError();
 }
 
@@ -253,6 +279,7 @@ void OrvelDevsWorker::onConfigGetTimeout(quint64 request)
     awaitingReply = false;
     failure = Failure::NoAnswer;
     emit errorOccurred(QStringLiteral("Device did not respond to parameter request."));
+    endConfigGet();
     emit tcpError();
 }
 

@@ -4,6 +4,7 @@
 #include "jsondata.h"
 
 #include <atomic>
+#include <optional>
 
 class QTcpSocket;
 
@@ -32,6 +33,10 @@ public:
 signals:
     void jsonArrived(JsonData data);
     void tcpError();
+    // Exactly one of these ends each config.get sent by sendConfigGet, named
+    // by the caller's number, so a caller never takes another one's answer.
+    void configGetAnswered(quint64 request, JsonData data);
+    void configGetFailed(quint64 request);
 
 private slots:
     void processIncomingDatagram(const QNetworkDatagram &data) override;
@@ -42,12 +47,15 @@ private slots:
 
 public slots:
     void JsonSendGet(QString ip);
+    void sendConfigGet(QString ip, quint64 request);
 
 private:
     // Connects and sends one request; its number, or 0 (error reported as
     // `connectionError` and the socket's text) when no connection came.
-    quint64 sendRequest(const QString &host, const QByteArray &request, const QString &connectionError);
+    quint64 sendRequest(const QString &host, const QByteArray &request, const QString &connectionError,
+                        std::optional<quint64> configGet = std::nullopt);
     quint64 beginRequest();
+    void endConfigGet();
     bool connectTo(const QString &host);
     void onTcpSocketError();
     void onConfigGetTimeout(quint64 request);
@@ -57,4 +65,5 @@ private:
     std::atomic<bool> awaitingReply{false};
     Failure failure = Failure::None;
     quint64 currentRequest = 0;  // numbers the requests, so a time-out knows its own
+    std::optional<quint64> openConfigGet;  // the caller's number of the config.get not ended yet
 };

@@ -1021,20 +1021,18 @@ QList<Scenario> tst_E2eOrvelDevs::concurrentScenarios()
     }
     {
         Scenario s;
-        s.name = QStringLiteral("two quick requests: the second aborts the first, both waiting dialogs get its answer");
+        s.name = QStringLiteral("two quick setups: the second is refused, the first dialog gets its own device's answer");
         s.devices << QStringLiteral("family=orvel,ip=10.232.0.31,ipmode=1,netmask=255.255.0.0,gateway=10.232.0.254,fault=rpc-late:500@get")
                   << QStringLiteral("family=orvel,ip=10.232.0.32,netmask=255.255.255.128,gateway=10.232.0.126");
         s.kick = Kick::OpenTwiceAtOnce;
         s.targets << QStringLiteral("10.232.0.31") << QStringLiteral("10.232.0.32");
         s.addresses << QStringLiteral("10.232.0.31") << QStringLiteral("10.232.0.32");
         s.quietMs = getQuiet;
-        const QString second = shown(QStringLiteral("fixed"), QStringLiteral("10.232.0.32"), QStringLiteral("255.255.255.128"),
-                                     QStringLiteral("10.232.0.126"), QStringLiteral("open"));
-        s.signalList << jsonArrived(0, QStringLiteral("10.232.0.32"), QStringLiteral("255.255.255.128"), QStringLiteral("10.232.0.126"));
-        s.dialogs << second << second;
-        s.traffic << rpc(QStringLiteral("10.232.0.31"), QStringLiteral("config.get"), 1, configGetText)
-                  << rpc(QStringLiteral("10.232.0.32"), QStringLiteral("config.get"), 2, configGetText);
-        s.info << getSent(QStringLiteral("10.232.0.31")) << getSent(QStringLiteral("10.232.0.32")) << receivedLine;
+        s.signalList << jsonArrived(1, QStringLiteral("10.232.0.31"), QStringLiteral("255.255.0.0"), QStringLiteral("10.232.0.254"));
+        s.dialogs << shown(QStringLiteral("automatic"), QStringLiteral("10.232.0.31"), QStringLiteral("255.255.0.0"),
+                           QStringLiteral("10.232.0.254"), QStringLiteral("open"));
+        s.traffic << rpc(QStringLiteral("10.232.0.31"), QStringLiteral("config.get"), 1, configGetText);
+        s.info << getSent(QStringLiteral("10.232.0.31")) << receivedLine;
         rows << s;
     }
     {

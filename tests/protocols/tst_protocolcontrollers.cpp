@@ -202,12 +202,15 @@ void tst_ProtocolControllers::orvelDevsWorkerInterface()
     const QList<MethodInfo> expected = {
         {"jsonArrived(JsonData)", QMetaMethod::Signal, QMetaMethod::Public, {"data"}},
         {"tcpError()", QMetaMethod::Signal, QMetaMethod::Public, {}},
+        {"configGetAnswered(qulonglong,JsonData)", QMetaMethod::Signal, QMetaMethod::Public, {"request", "data"}},
+        {"configGetFailed(qulonglong)", QMetaMethod::Signal, QMetaMethod::Public, {"request"}},
         {"processIncomingDatagram(QNetworkDatagram)", QMetaMethod::Slot, QMetaMethod::Private, {"data"}},
         {"Start()", QMetaMethod::Slot, QMetaMethod::Private, {}},
         {"Stop()", QMetaMethod::Slot, QMetaMethod::Private, {}},
         {"SetNewParams(ConfigPtr)", QMetaMethod::Slot, QMetaMethod::Private, {"config"}},
         {"onReadyReadTcp()", QMetaMethod::Slot, QMetaMethod::Private, {}},
         {"JsonSendGet(QString)", QMetaMethod::Slot, QMetaMethod::Public, {"ip"}},
+        {"sendConfigGet(QString,qulonglong)", QMetaMethod::Slot, QMetaMethod::Public, {"ip", "request"}},
     };
     QCOMPARE(methods.size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i) {
