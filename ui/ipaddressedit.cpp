@@ -240,6 +240,33 @@ void IpAddressEdit::paintEvent(QPaintEvent *event)
     style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
 }
 
+void IpAddressEdit::showEvent(QShowEvent *event)
+{
+    // By now the form has given the editor its label.
+    nameFields();
+    QWidget::showEvent(event);
+}
+
+void IpAddressEdit::nameFields()
+{
+    // A screen reader lands on the fields, not on the box: each says what it
+    // is a part of, in the words of the label that stands for the box.
+    QString whole = accessibleName();
+    if (whole.isEmpty() && parentWidget()) {
+        for (const QLabel *label : parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+            if (label->buddy() == this) {
+                whole = label->text();
+                break;
+            }
+        }
+    }
+    whole.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    if (whole.isEmpty())
+        whole = editMode == SubnetMask ? tr("Subnet mask") : tr("IP address");
+    for (int i = 0; i < fieldCount; ++i)
+        fields[i]->setAccessibleName(tr("%1, part %2 of %3").arg(whole).arg(i + 1).arg(fieldCount));
+}
+
 void IpAddressEdit::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::EnabledChange) {

@@ -42,6 +42,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     static constexpr int fieldCount = 4;
@@ -49,6 +50,7 @@ private:
     void advanceFrom(int index, const QString &text);
     bool handleKey(int index, int key, Qt::KeyboardModifiers modifiers);
     void focusField(int index);
+    void nameFields();
 
     std::array<QLineEdit *, fieldCount> fields{};
     bool invalid = false;

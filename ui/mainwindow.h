@@ -2,9 +2,13 @@
 
 #include "basedeviceinfo.h"
 
+#include <QHash>
 #include <QMainWindow>
+#include <QSet>
 
 class DeviceManager;
+class QAction;
+class QLabel;
 class QTimeLine;
 class QTreeWidgetItem;
 
@@ -36,7 +40,48 @@ private:
     void onSelectionChanged();
     BaseDeviceInfo selectedRecord() const;
 
+    void placeForFirstRun();
+    void fitColumnsToContents();
+    void setUpKeys();
+    void nameControls();
+
+    void setFilter(const QString &text);
+    void setOneRowPerDevice(bool on);
+    bool groupRow(QTreeWidgetItem *item, const BaseDeviceInfo &info);
+    bool matchesFilter(const QTreeWidgetItem *item) const;
+    void showMatchingRows();
+    void countLater();
+    void showCount();
+
+    void copySelectedAddress();
+    void openCurrentRow();
+    void focusList();
+    void saveList();
+    void writeList(const QString &path, bool json);
+    QList<BaseDeviceInfo> shownRecords() const;
+
     Ui::MainWindow *ui = nullptr;
     DeviceManager *manager = nullptr;
     QTimeLine *timeLine = nullptr;
+
+    QLabel *countLabel = nullptr;
+    QAction *saveAction = nullptr;
+    QString filterText;
+    int shownRows = 0;
+    bool countPending = false;
+    // Until a search has ended with rows, unless a layout was restored or the
+    // user sized a column.
+    bool columnsFitPending = false;
+    bool fittingColumns = false;
+
+    // One row per device: each device's first row stands for all its
+    // replies; the others are hidden. Kept only while that view is on.
+    struct DeviceRow
+    {
+        QTreeWidgetItem *row = nullptr;
+        int replies = 0;
+    };
+    bool oneRowPerDevice = false;
+    QHash<QString, DeviceRow> deviceRows;
+    QSet<const QTreeWidgetItem *> repeatedRows;
 };

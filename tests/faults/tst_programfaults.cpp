@@ -21,8 +21,9 @@
 namespace {
 
 const QString appFolder = QStringLiteral("/data/Orvel Engineering/Skelvo");
-// The window's form size, kept when no stored geometry can be used.
-const QSize formSize(595, 195);
+// The first-run size (on the offscreen screen of 800 x 600), used when no
+// stored geometry can be.
+const QSize firstRunSize(800, 450);
 
 // Every file and folder under a root, with its size, for "nothing was written".
 QStringList tree(const QString &root)
@@ -208,21 +209,21 @@ void tst_ProgramFaults::corruptSettings_data()
     const qsizetype cut = good.indexOf("geometry=@ByteArray(") + 40;
 
     QTest::addRow("intact file (control)") << good << stored;
-    QTest::addRow("garbage bytes") << noise(4096, 7) << formSize;
-    QTest::addRow("only zero bytes") << QByteArray(512, '\0') << formSize;
-    QTest::addRow("truncated inside the geometry") << good.left(cut) << formSize;
+    QTest::addRow("garbage bytes") << noise(4096, 7) << firstRunSize;
+    QTest::addRow("only zero bytes") << QByteArray(512, '\0') << firstRunSize;
+    QTest::addRow("truncated inside the geometry") << good.left(cut) << firstRunSize;
     QTest::addRow("wrong types in the keys")
-        << QByteArray("[MainWindow]\ngeometry=42\nstate=true\n[TreeWidget]\nheaderState=@Rect(1 2 3 4)\n") << formSize;
+        << QByteArray("[MainWindow]\ngeometry=42\nstate=true\n[TreeWidget]\nheaderState=@Rect(1 2 3 4)\n") << firstRunSize;
     QTest::addRow("values of other kinds")
         << QByteArray("[MainWindow]\ngeometry=@Size(800 600)\nstate=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x4QFoo)\n"
                       "[TreeWidget]\nheaderState=@ByteArray(\\0\\0\\0\\xff\\0\\0\\0\\0\\0\\0\\0\\x1\\0\\x7f\\xff\\xff)\n")
-        << formSize;
+        << firstRunSize;
     QTest::addRow("broken syntax")
         << QByteArray("[MainWindow\ngeometry\n=@ByteArray(\n[TreeWidget]]\nheaderState=@ByteArray(\\x\n\"unterminated\n")
-        << formSize;
+        << firstRunSize;
     QByteArray futureGeometry = savedGeometry(stored);
     futureGeometry[4] = '\x7f';  // a major format version from the future
-    QTest::addRow("geometry in an unknown format version") << settingsWith(futureGeometry) << formSize;
+    QTest::addRow("geometry in an unknown format version") << settingsWith(futureGeometry) << firstRunSize;
 }
 
 void tst_ProgramFaults::corruptSettings()

@@ -156,7 +156,9 @@ void tst_MainWindow::firstRunState()
 {
     Window w;
     QCOMPARE(w.window.windowTitle(), QStringLiteral("Skelvo ver. 1.0.2"));
-    QCOMPARE(w.window.size(), QSize(595, 195));
+    // Larger than the form, which cut the column titles.
+    QVERIFY2(w.window.width() >= 800 && w.window.height() >= 450,
+             qPrintable(QStringLiteral("%1x%2").arg(w.window.width()).arg(w.window.height())));
     QVERIFY(!w.window.windowIcon().isNull());
     // A search is already running, without any user action.
     QVERIFY(!w.child<QPushButton>("pushSearch")->isEnabled());
@@ -345,7 +347,7 @@ void tst_MainWindow::contextMenuCopiesAddress()
     });
     QContextMenuEvent onRowEvent(QContextMenuEvent::Mouse, onRow, viewport->mapToGlobal(onRow));
     QApplication::sendEvent(viewport, &onRowEvent);
-    QCOMPARE(actions, QStringList{QStringLiteral("Copy IP Address")});
+    QCOMPARE(actions, (QStringList{QStringLiteral("Copy IP Address"), QStringLiteral("Save list…")}));
     QCOMPARE(menuAt, viewport->mapToGlobal(onRow));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("10.232.2.2"));
 
@@ -463,7 +465,14 @@ void tst_MainWindow::layoutRestoredAcrossRuns()
         child.waitForFinished(20000);
         return child.exitCode() == 0 ? child.readAllStandardOutput() : QByteArray("failed");
     };
-    QCOMPARE(run(QStringLiteral("--report-layout")), QByteArray("size 595x195 serial-at 2 name-width 100 sort 0 1\n"));
+    // The first run fits the columns to their titles (and the sort arrow).
+    QTreeWidget titles;
+    titles.setHeaderLabels({QStringLiteral("IP address"), QStringLiteral("Name"), QStringLiteral("Serial number"),
+                            QStringLiteral("Firmware version"), QStringLiteral("MAC address")});
+    titles.setSortingEnabled(true);
+    titles.resizeColumnToContents(1);
+    QCOMPARE(run(QStringLiteral("--report-layout")),
+             QStringLiteral("size 800x450 serial-at 2 name-width %1 sort 0 1\n").arg(titles.header()->sectionSize(1)).toLatin1());
     QCOMPARE(run(QStringLiteral("--save-layout")), QByteArray("size 812x431 serial-at 0 name-width 207 sort 3 0\n"));
     QCOMPARE(run(QStringLiteral("--report-layout")), QByteArray("size 812x431 serial-at 0 name-width 207 sort 3 0\n"));
     QSettings ini(home.path() + QStringLiteral("/Orvel Engineering/Skelvo/settings.ini"), QSettings::IniFormat);
