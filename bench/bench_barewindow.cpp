@@ -14,7 +14,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QMainWindow window;
     window.setCentralWidget(new QTreeWidget);
-    window.resize(595, 195);
+    window.resize(800, 450);
     window.show();
     QUdpSocket socket;
     // From the first interface address, as the program's workers send.

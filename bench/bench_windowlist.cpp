@@ -130,6 +130,7 @@ private:
     QTemporaryDir home;
     QProcess simulator;
     QList<Row> arrivalOrder;
+    QSize windowSize;
 };
 
 void bench_WindowList::initTestCase()
@@ -167,6 +168,7 @@ void bench_WindowList::mainWindowList()
     window.show();
     QTreeWidget *tree = window.findChild<QTreeWidget *>(QStringLiteral("treeResults"));
     QVERIFY(tree && tree->isSortingEnabled());
+    windowSize = window.size();
 
     for (int round = 0; round < rounds; ++round) {
         LogCapture log = firstSearchLog;
@@ -218,7 +220,7 @@ void bench_WindowList::bareTreeWidget()
         tree->setHeaderLabels({QStringLiteral("IP address"), QStringLiteral("Name"), QStringLiteral("Serial number"),
                                QStringLiteral("Firmware version"), QStringLiteral("MAC address")});
         window.setCentralWidget(tree);
-        window.resize(595, 195);
+        window.resize(windowSize);  // the program's window as it opened
         tree->setSortingEnabled(true);
         tree->sortByColumn(0, Qt::DescendingOrder);  // the window's first-run order
         window.show();

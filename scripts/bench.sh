@@ -13,7 +13,7 @@ fi
 "$root/scripts/deps.sh" || exit 1
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSKELVO_BUILD_TESTS=ON -DSKELVO_BUILD_BENCH=ON \
     >/dev/null || exit 1
-cmake --build "$build" --target bench_decode bench_workerburst bench_windowlist bench_startup bench_barewindow \
+cmake --build "$build" --target bench_decode bench_workerburst bench_windowlist bench_filter bench_startup bench_barewindow \
     bench_cli Skelvo skelvo-cli devsim || exit 1
 
 out=$(mktemp -d /tmp/skelvo-bench.XXXXXX)
@@ -33,7 +33,7 @@ run() {
     return 0
 }
 
-for bench in bench_decode bench_workerburst bench_windowlist bench_startup bench_cli; do
+for bench in bench_decode bench_workerburst bench_windowlist bench_filter bench_startup bench_cli; do
     run $bench &
     wait $! || exit 1
 done
@@ -41,6 +41,14 @@ done
 # value FUNCTION TAG: the measured value from the CSV results.
 value() {
     cat "$out"/*.csv | awk -F, -v f="\"$1\"" -v t="\"$2\"" '$1 == f && $2 == t { print $4; exit }'
+}
+
+# figure LABEL MEASURED GOAL: an absolute value against its goal.
+figure() {
+    awk -v label="$1" -v m="$2" -v goal="$3" 'BEGIN {
+        if (m == "") { printf "%-52s no result\n", label; exit }
+        printf "%-52s %8.3f  (goal < %s: %s)\n", label, m, goal, (m < goal ? "met" : "MISSED")
+    }'
 }
 
 # ratio LABEL MEASURED BASELINE GOAL
@@ -72,3 +80,4 @@ ratio "(d) resident memory: program / bare" "$(value startup 'program memory')" 
     "$(value startup 'bare window memory')" 1.33
 ratio "(e) skelvo-cli scan of 5000 devices / its 1 s search" "$(value scan5000 '')" 1000 1.3
 ratio "(e) skelvo-cli idle memory / bare sockets" "$(value idleMemory 'scan')" "$(value idleMemory 'bare sockets')" 1.2
+figure "(f) 10,000 rows: slowest filter keystroke, ms" "$(value filterKeystroke '')" 50

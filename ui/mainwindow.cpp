@@ -35,6 +35,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 const QString version = QStringLiteral("1.0.2");
@@ -65,11 +66,16 @@ QString devicesText(qsizetype count)
 }
 
 // Draws a cell's text without its NUL padding and with other control
-// characters as escapes; the row keeps the text as it came.
+// characters as escapes; the row keeps the text as it came. A row's tool tip
+// is asked for when it is shown, so arriving replies change no row.
 class VisibleTextDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    VisibleTextDelegate(QObject *parent, std::function<QString(const QModelIndex &)> toolTip)
+        : QStyledItemDelegate(parent)
+        , toolTip(std::move(toolTip))
+    {
+    }
 
     QString displayText(const QVariant &value, const QLocale &locale) const override
     {
@@ -77,6 +83,22 @@ public:
             return RecordWriter::visibleText(value.toString());
         return QStyledItemDelegate::displayText(value, locale);
     }
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            const QString text = toolTip(index);
+            if (!text.isEmpty()) {
+                QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
+private:
+    std::function<QString(const QModelIndex &)> toolTip;
 };
 
 // A button's tool tip as shown names the key that does the same; the tool
@@ -164,7 +186,8 @@ MainWindow::MainWindow(QWidget *parent)
     manager->addController(new OrvelDevsController);
 
     ui->treeResults->header()->setSectionResizeMode(QHeaderView::Interactive);
-    ui->treeResults->setItemDelegate(new VisibleTextDelegate(ui->treeResults));
+    ui->treeResults->setItemDelegate(
+        new VisibleTextDelegate(ui->treeResults, [this](const QModelIndex &index) { return repliesText(index); }));
 
     connect(manager, &DeviceManager::dataReady, this, &MainWindow::onDataReady);
     connect(manager, &DeviceManager::searchEnded, this, &MainWindow::onSearchEnded);
@@ -241,6 +264,7 @@ void MainWindow::StartSearch()
     ui->treeResults->clear();
     deviceRows.clear();
     repeatedRows.clear();
+    rowsToHide.clear();
     shownRows = 0;
     showCount();
     ui->pushSearch->setEnabled(false);
@@ -287,8 +311,8 @@ void MainWindow::onDataReady(BaseDeviceInfo info)
     if (shown)
         ++shownRows;
     else
-        item->setHidden(true);
-    countLater();
+        rowsToHide.insert(item);
+    arrangeLater();
 }
 
 BaseDeviceInfo MainWindow::selectedRecord() const
@@ -410,10 +434,6 @@ void MainWindow::setOneRowPerDevice(bool on)
     if (on == oneRowPerDevice)
         return;
     oneRowPerDevice = on;
-    for (const DeviceRow &device : std::as_const(deviceRows)) {
-        for (int column = 0; column < ColumnCount; ++column)
-            device.row->setToolTip(column, QString());
-    }
     deviceRows.clear();
     repeatedRows.clear();
     if (on) {
@@ -424,7 +444,7 @@ void MainWindow::setOneRowPerDevice(bool on)
     showMatchingRows();
 }
 
-bool MainWindow::groupRow(QTreeWidgetItem *item, const BaseDeviceInfo &info)
+bool MainWindow::groupRow(const QTreeWidgetItem *item, const BaseDeviceInfo &info)
 {
     DeviceRow &device = deviceRows[RecordWriter::deviceKey(info)];
     if (!device.row)
@@ -432,11 +452,18 @@ bool MainWindow::groupRow(QTreeWidgetItem *item, const BaseDeviceInfo &info)
     else
         repeatedRows.insert(item);
     ++device.replies;
-    const QString tip = device.replies == 1 ? tr("1 reply from this device")
-                                            : tr("%1 replies from this device").arg(device.replies);
-    for (int column = 0; column < ColumnCount; ++column)
-        device.row->setToolTip(column, tip);
     return device.row == item;
+}
+
+QString MainWindow::repliesText(const QModelIndex &index) const
+{
+    if (!oneRowPerDevice)
+        return QString();
+    const auto record = index.siblingAtColumn(IpColumn).data(Qt::UserRole).value<BaseDeviceInfo>();
+    const auto device = deviceRows.constFind(RecordWriter::deviceKey(record));
+    if (device == deviceRows.cend())
+        return QString();
+    return device->replies == 1 ? tr("1 reply from this device") : tr("%1 replies from this device").arg(device->replies);
 }
 
 bool MainWindow::matchesFilter(const QTreeWidgetItem *item) const
@@ -457,11 +484,14 @@ void MainWindow::showMatchingRows()
 {
     QTreeWidget *tree = ui->treeResults;
     shownRows = 0;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = tree->topLevelItem(i);
+    rowsToHide.clear();
+    for (int row = 0; row < tree->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem *item = tree->topLevelItem(row);
         const bool shown = !(oneRowPerDevice && repeatedRows.contains(item)) && (filterText.isEmpty() || matchesFilter(item));
-        if (item->isHidden() == shown)
-            item->setHidden(!shown);
+        // By row number: an item finds its own row by searching the list
+        // once sorting has moved it, for every item a pass through all rows.
+        if (tree->isRowHidden(row, QModelIndex()) == shown)
+            tree->setRowHidden(row, QModelIndex(), !shown);
         shownRows += shown;
     }
     // Settings and web page act on the selected row: never on one out of
@@ -471,18 +501,28 @@ void MainWindow::showMatchingRows()
     showCount();
 }
 
-void MainWindow::countLater()
+void MainWindow::arrangeLater()
 {
-    // Rows come in bursts: one count for all that arrive together.
-    if (countPending)
+    // Rows come in bursts: one pass for all that arrive together.
+    if (arrangePending)
         return;
-    countPending = true;
-    QTimer::singleShot(0, this, &MainWindow::showCount);
+    arrangePending = true;
+    QTimer::singleShot(0, this, &MainWindow::arrangeNewRows);
+}
+
+void MainWindow::arrangeNewRows()
+{
+    arrangePending = false;
+    QTreeWidget *tree = ui->treeResults;
+    for (int row = 0; row < tree->topLevelItemCount() && !rowsToHide.isEmpty(); ++row) {
+        if (rowsToHide.remove(tree->topLevelItem(row)))
+            tree->setRowHidden(row, QModelIndex(), true);
+    }
+    showCount();
 }
 
 void MainWindow::showCount()
 {
-    countPending = false;
     const qsizetype total = oneRowPerDevice ? deviceRows.size() : ui->treeResults->topLevelItemCount();
     if (filterText.isEmpty())
         countLabel->setText(devicesText(total));

@@ -9,6 +9,7 @@
 class DeviceManager;
 class QAction;
 class QLabel;
+class QModelIndex;
 class QTimeLine;
 class QTreeWidgetItem;
 
@@ -47,10 +48,12 @@ private:
 
     void setFilter(const QString &text);
     void setOneRowPerDevice(bool on);
-    bool groupRow(QTreeWidgetItem *item, const BaseDeviceInfo &info);
+    bool groupRow(const QTreeWidgetItem *item, const BaseDeviceInfo &info);
+    QString repliesText(const QModelIndex &index) const;
     bool matchesFilter(const QTreeWidgetItem *item) const;
     void showMatchingRows();
-    void countLater();
+    void arrangeLater();
+    void arrangeNewRows();
     void showCount();
 
     void copySelectedAddress();
@@ -68,7 +71,10 @@ private:
     QAction *saveAction = nullptr;
     QString filterText;
     int shownRows = 0;
-    bool countPending = false;
+    // New rows that the filter or the one-row view hides, until the list has
+    // sorted them in: hiding a row by its item sorts the whole list first.
+    QSet<const QTreeWidgetItem *> rowsToHide;
+    bool arrangePending = false;
     // Until a search has ended with rows, unless a layout was restored or the
     // user sized a column.
     bool columnsFitPending = false;
@@ -78,7 +84,7 @@ private:
     // replies; the others are hidden. Kept only while that view is on.
     struct DeviceRow
     {
-        QTreeWidgetItem *row = nullptr;
+        const QTreeWidgetItem *row = nullptr;
         int replies = 0;
     };
     bool oneRowPerDevice = false;

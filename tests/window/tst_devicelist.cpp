@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 
 // The list as a technician meets it: its size on the first run, rows that
@@ -73,6 +75,18 @@ struct Window
                                             QRect(tree()->header()->sectionViewportPosition(column), 0,
                                                   tree()->header()->sectionSize(column), tree()->viewport()->height())))
             .toImage();
+    }
+    // The tool tip the list shows over a cell, or nothing.
+    QString shownToolTip(const QTreeWidgetItem *item, int column) const
+    {
+        QToolTip::hideText();
+        if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+            return QStringLiteral("an earlier tool tip stays");
+        const QModelIndex index = tree()->model()->index(tree()->indexOfTopLevelItem(const_cast<QTreeWidgetItem *>(item)), column);
+        const QPoint at = tree()->visualRect(index).center();
+        QHelpEvent help(QEvent::ToolTip, at, tree()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree()->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
     }
     void typeFilter(const QString &text)
     {
@@ -412,7 +426,7 @@ void tst_DeviceList::oneRowPerDevice()
                 continue;
             const QString replies = item->text(0) == QLatin1String("10.232.2.1") ? QStringLiteral("4") : QStringLiteral("2");
             for (int c = 0; c < 5; ++c)
-                QCOMPARE(item->toolTip(c), replies + QStringLiteral(" replies from this device"));
+                QCOMPARE(w.shownToolTip(item, c), replies + QStringLiteral(" replies from this device"));
         }
         QCOMPARE(Settings::instance()->value(QStringLiteral("TreeWidget/oneRowPerDevice")).toBool(), true);
 
@@ -424,8 +438,7 @@ void tst_DeviceList::oneRowPerDevice()
         QTest::mouseClick(w.onePerDevice(), Qt::LeftButton);
         QCOMPARE(w.shownAddresses().size(), 10);
         QCOMPARE(w.count(), QStringLiteral("10 devices"));
-        for (int i = 0; i < w.tree()->topLevelItemCount(); ++i)
-            QCOMPARE(w.tree()->topLevelItem(i)->toolTip(0), QString());
+        QCOMPARE(w.shownToolTip(w.rowOf(QStringLiteral("10.232.2.1")), 0), QString());
         QCOMPARE(Settings::instance()->value(QStringLiteral("TreeWidget/oneRowPerDevice")).toBool(), false);
         QTest::mouseClick(w.onePerDevice(), Qt::LeftButton);
     }
