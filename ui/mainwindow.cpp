@@ -18,8 +18,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHelpEvent>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -599,15 +597,10 @@ void MainWindow::saveList()
 void MainWindow::writeList(const QString &path, bool json)
 {
     const QList<BaseDeviceInfo> records = shownRecords();
-    QByteArray content;
-    if (json) {
-        QJsonArray array;
-        for (const BaseDeviceInfo &record : records)
-            array.append(RecordWriter::toJson(record));
-        content = QJsonDocument(array).toJson(QJsonDocument::Indented);
-    } else {
-        content = RecordWriter::document(records, RecordWriter::Format::Csv);
-    }
+    // One JSON document (an array of the records), as a program that opens
+    // a .json file expects; JSON Lines is the console's stream form.
+    const QByteArray content =
+        RecordWriter::document(records, json ? RecordWriter::Format::JsonArray : RecordWriter::Format::Csv);
 
     // Written beside the file and renamed over it at the end, so a failure
     // leaves neither a partial list nor a damaged earlier one.

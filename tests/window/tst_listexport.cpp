@@ -1,3 +1,4 @@
+#include "csvreader.h"
 #include "lab.h"
 #include "logger.h"
 #include "mainwindow.h"
@@ -50,58 +51,6 @@ const QList<Expected> everyDevice{
     {QStringLiteral("orveldevs"), QStringLiteral("10.232.4.4"), QStringLiteral("Ventil \u00fc"), QStringLiteral("0000002A"),
      QStringLiteral("1.a"), QStringLiteral("00-1A-2B-3C-4D-5F")},
 };
-
-// RFC 4180: fields in double quotes may hold commas, quotes (doubled) and
-// line ends; records end in CR LF or LF.
-QList<QStringList> readCsv(const QString &text, bool *ok)
-{
-    QList<QStringList> records;
-    QStringList record;
-    QString field;
-    bool quoted = false;
-    bool fieldStarted = false;
-    *ok = true;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (quoted) {
-            if (c == u'"' && i + 1 < text.size() && text.at(i + 1) == u'"') {
-                field += u'"';
-                ++i;
-            } else if (c == u'"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == u'"') {
-            if (!field.isEmpty())
-                *ok = false;  // a quote inside an unquoted field
-            quoted = true;
-            fieldStarted = true;
-        } else if (c == u',') {
-            record << field;
-            field.clear();
-            fieldStarted = true;
-        } else if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-                ++i;
-            record << field;
-            records << record;
-            record.clear();
-            field.clear();
-            fieldStarted = false;
-        } else {
-            field += c;
-            fieldStarted = true;
-        }
-    }
-    if (quoted)
-        *ok = false;
-    if (fieldStarted || !field.isEmpty() || !record.isEmpty()) {
-        record << field;
-        records << record;
-    }
-    return records;
-}
 
 struct Window
 {
@@ -285,9 +234,8 @@ void tst_ListExport::savedListReadsBack()
             rows << row;
         }
     } else {
-        bool ok = false;
-        const QList<QStringList> records = readCsv(QString::fromUtf8(content), &ok);
-        QVERIFY(ok);
+        QList<QStringList> records;
+        QVERIFY(Csv::read(content, &records));
         QVERIFY(!records.isEmpty());
         const QStringList header = records.first();
         for (const QStringList &record : records.mid(1)) {
