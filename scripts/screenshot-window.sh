@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Pictures of the main window for the docs: the first run, a filtered list,
+# one row per device, and the first run at twice the pixel density. The
+# window runs inside a private network lab (the workstation has two addresses,
+# so every device answers more than once) against simulated devices, on a
+# private X server; everything is removed again however the script ends.
+# Needs root for the lab. Usage: screenshot-window.sh [output folder]
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${SKELVO_BUILD_DIR:-$root/build}
+out=$(realpath -m "${1:-$root/docs/screenshots}")
+
+if [ "$(id -u)" != 0 ]; then
+    exec sudo -E "$0" "$@"
+fi
+
+"$root/scripts/deps.sh" || exit 1
+cmake -S "$root" -B "$build" -G Ninja >/dev/null || exit 1
+cmake --build "$build" --target windowshots devsim || exit 1
+
+. "$root/scripts/lab.sh"
+xvfb=
+homes=$(mktemp -d /tmp/skelvo-shots.XXXXXX)
+cleanup() {
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    lab_down
+    rm -rf "$homes"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+lab_up || exit 1
+lab_add_second_address || exit 1
+
+lab_dev "$build/tools/devsim/devsim" --quiet \
+    --device 'family=old,ip=10.232.0.21,name=Boiler%20room,serial=OLD-0042,fw=4.20,mac=00:20:4a:12:0b:7c' \
+    --device 'family=old,ip=10.232.0.22,name=Chiller%202,serial=OLD-0043,fw=4.21,mac=00:20:4a:12:0b:7d' \
+    --device 'family=new,ip=10.232.0.31,name=SENSOR-T1,serial=NP0815,fw=2.05,mac=00:1a:2b:3c:4d:5e' \
+    --device 'family=new,ip=10.232.0.32,name=GATE-B,serial=NP0816,fw=2.10,mac=00:1a:2b:3c:4d:5f' \
+    --device 'family=tavik,ip=10.232.0.41,name=Tavik-TX4,serial=TX41007,fw=1.07' \
+    --device 'family=tavik,ip=10.232.0.42,name=Tavik-TX8,serial=TX81002,fw=1.12' \
+    --device 'family=orvel,ip=10.232.0.51,name=Pump%20station%20north,serial=42,fw=1.a,mac=70:b3:d5:01:02:03' \
+    --device 'family=orvel,ip=10.232.0.52,name=Valve%20bank%20%C3%BC,serial=43,fw=1.c,mac=70:b3:d5:01:02:04' \
+    > /dev/null &
+
+display=77
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+    display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do
+    [ -e "/tmp/.X11-unix/X$display" ] && break
+    kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb did not start on :$display" >&2; exit 1; }
+    sleep 0.1
+done
+
+# shots NAME [extra environment...] -- [windowshots arguments...]: one run, a home of its own.
+shots() {
+    local home=$homes/$1
+    shift
+    mkdir -p "$home"
+    lab_ws env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home" \
+        DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$@"
+}
+status=0
+shots plain "$build/tools/windowshots/windowshots" "$out" || status=1
+shots scaled QT_SCALE_FACTOR=2 "$build/tools/windowshots/windowshots" "$out" --scaled || status=1
+exit $status

@@ -1,0 +1,84 @@
+// windowshots [output folder] [--scaled]: runs the program's window against
+// the simulated devices and writes PNGs of what a user sees on the first run,
+// with a filter, and with one row per device; with --scaled, one picture of
+// the first run only (meant for QT_SCALE_FACTOR=2). It opens the program's
+// sockets: scripts/screenshot-window.sh runs it inside the network lab, on a
+// private X server.
+
+#include "logger.h"
+#include "mainwindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextStream>
+#include <QTreeWidget>
+
+namespace {
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+bool save(QWidget &window, const QDir &folder, const QString &name)
+{
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    const QString path = folder.filePath(name + QStringLiteral(".png"));
+    if (!window.grab().save(path))
+        return false;
+    const QString count = window.findChild<QLabel *>(QStringLiteral("labelCount"))->text();
+    QTextStream(stdout) << path << ": window " << window.width() << "x" << window.height() << " at " << window.x() << ","
+                        << window.y() << ", \"" << count << "\"" << Qt::endl;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvel Engineering"));
+    QCoreApplication::setApplicationName(QStringLiteral("Skelvo"));
+    Logger::init();
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    const bool scaled = arguments.removeAll(QStringLiteral("--scaled")) > 0;
+    const QDir folder(arguments.value(0, QStringLiteral("docs/screenshots")));
+    if (!QDir().mkpath(folder.path())) {
+        QTextStream(stderr) << "cannot create " << folder.path() << Qt::endl;
+        return 1;
+    }
+
+    MainWindow window;
+    window.show();
+    window.activateWindow();
+    auto *tree = window.findChild<QTreeWidget *>(QStringLiteral("treeResults"));
+    auto *search = window.findChild<QPushButton *>(QStringLiteral("pushSearch"));
+    // The first search runs its full time; the columns take their contents' width when it ends.
+    if (!waitFor([&] { return search->isEnabled(); }, 15000) || tree->topLevelItemCount() == 0) {
+        QTextStream(stderr) << "the first search found nothing" << Qt::endl;
+        return 1;
+    }
+    if (scaled)
+        return save(window, folder, QStringLiteral("scale-2")) ? 0 : 1;
+    if (!save(window, folder, QStringLiteral("first-run")))
+        return 1;
+
+    auto *filter = window.findChild<QLineEdit *>(QStringLiteral("lineFilter"));
+    QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(filter, QStringLiteral("tavik"), Qt::NoModifier, 20);
+    if (!save(window, folder, QStringLiteral("filtered")))
+        return 1;
+    QTest::keyClick(filter, Qt::Key_Escape);
+
+    auto *onePerDevice = window.findChild<QCheckBox *>(QStringLiteral("checkOnePerDevice"));
+    onePerDevice->setFocus();
+    QTest::keyClick(onePerDevice, Qt::Key_Space);
+    tree->setFocus();
+    return save(window, folder, QStringLiteral("one-row-per-device")) ? 0 : 1;
+}
