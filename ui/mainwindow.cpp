@@ -7,6 +7,7 @@
 #include "orveldevscontroller.h"
 #include "settings.h"
 #include "tavikcontroller.h"
+#include "version.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -17,7 +18,6 @@
 #include <QUrl>
 
 namespace {
-const QString version = QStringLiteral("1.0.2");
 constexpr int searchDurationMs = 8000;
 
 const QString geometryKey = QStringLiteral("MainWindow/geometry");
@@ -37,7 +37,7 @@ MainWindow::MainWindow(QWidget *parent)
     , ui(new Ui::MainWindow)
 {
     ui->setupUi(this);
-    setWindowTitle(windowTitle() + QStringLiteral(" ver. ") + version);
+    setWindowTitle(windowTitle() + QStringLiteral(" ver. " SKELVO_VERSION));
 
     ui->pushSearch->setEnabled(true);
     ui->pushStop->setEnabled(false);
@@ -75,6 +75,8 @@ MainWindow::MainWindow(QWidget *parent)
 
     ui->treeResults->setSortingEnabled(true);
     ui->treeResults->setContextMenuPolicy(Qt::CustomContextMenu);
+    if (headerState.isEmpty())
+        fitColumnTitles();
 
     StartSearch();
 }
@@ -91,6 +93,15 @@ MainWindow::~MainWindow()
     delete manager;  // joins every worker thread
     manager = nullptr;
     delete ui;
+}
+
+// Without a saved layout every column's title fits, sort mark included, in
+// whatever language it is shown.
+void MainWindow::fitColumnTitles()
+{
+    QHeaderView *header = ui->treeResults->header();
+    for (int section = 0; section < header->count(); ++section)
+        header->resizeSection(section, qMax(header->sectionSize(section), header->sectionSizeHint(section)));
 }
 
 void MainWindow::StartSearch()
@@ -168,7 +179,7 @@ void MainWindow::ShowContextMenu(const QPoint &pos)
     if (!item)
         return;
     QMenu menu(this);
-    QAction *copy = menu.addAction(QStringLiteral("Copy IP Address"));
+    QAction *copy = menu.addAction(tr("Copy IP Address"));
     connect(copy, &QAction::triggered, this, [item] {
         QGuiApplication::clipboard()->setText(recordOf(item).ipAddress, QClipboard::Clipboard);
     });

@@ -34,6 +34,7 @@ private:
     void onItemDoubleClicked(QTreeWidgetItem *item, int column);
     void onOpenWeb();
     void onSelectionChanged();
+    void fitColumnTitles();
     BaseDeviceInfo selectedRecord() const;
 
     Ui::MainWindow *ui = nullptr;

@@ -126,7 +126,7 @@ void OrvelDevsWorker::SetNewParams(ConfigPtr config)
     const QString request = QString::fromLatin1(Rpc::configSetRequest)
                                 .arg(QString::number(settings->ipMode), settings->ipAddress,
                                      settings->subnetMask, settings->gateway);
-    const quint64 id = sendRequest(settings->deviceAddress, request.toUtf8(), QStringLiteral("Connection error : "));
+    const quint64 id = sendRequest(settings->deviceAddress, request.toUtf8(), QT_TR_NOOP("Connection error : "));
     if (!id)
         return;
     QTimer::singleShot(Rpc::configSetTimeoutMs, Qt::PreciseTimer, this, [this, id] { onConfigSetTimeout(id); });
@@ -135,7 +135,7 @@ void OrvelDevsWorker::SetNewParams(ConfigPtr config)
 
 void OrvelDevsWorker::JsonSendGet(QString ip)
 {
-    const quint64 id = sendRequest(ip, Rpc::configGetRequest, QStringLiteral("Connection error:"));
+    const quint64 id = sendRequest(ip, Rpc::configGetRequest, QT_TR_NOOP("Connection error:"));
     if (!id) {
         emit tcpError();
         return;
@@ -144,15 +144,16 @@ void OrvelDevsWorker::JsonSendGet(QString ip)
     qInfo() << "Config.get request sent to" << ip << ". Waiting for response in readyRead...";
 }
 
-quint64 OrvelDevsWorker::sendRequest(const QString &host, const QByteArray &request, const QString &connectionError)
+quint64 OrvelDevsWorker::sendRequest(const QString &host, const QByteArray &request, const char *connectionError)
 {
     const quint64 id = beginRequest();
     if (!connectTo(host)) {
         awaitingReply = false;
-        const QString message = connectionError + tcpSocket->errorString();
-        qWarning() << message;
         failure = Failure::NoConnection;
-        emit errorOccurred(message);
+        // The log reads the same in every language; the box speaks the user's.
+        const QString reason = tcpSocket->errorString();
+        qWarning() << QString(QLatin1String(connectionError) + reason);
+        emit errorOccurred(tr(connectionError) + reason);
         return 0;
     }
     tcpSocket->write(request);
@@ -193,7 +194,7 @@ void OrvelDevsWorker::onReadyReadTcp()
         if (document.isNull() || !document.isObject()) {
             awaitingReply = false;
             failure = Failure::BadAnswer;
-            emit errorOccurred(QStringLiteral("Invalid response from device (JSON parse error)."));
+            emit errorOccurred(tr("Invalid response from device (JSON parse error)."));
             emit tcpError();
             tcpSocket->disconnectFromHost();
             return;
@@ -219,7 +220,7 @@ void OrvelDevsWorker::onReadyReadTcp()
             const QString message = error.value(QLatin1String("message")).toString();
             qWarning() << "Config.set error :" << code << message;
             failure = Failure::Refused;
-            emit errorOccurred(QStringLiteral("Configuration error: ") + message);
+            emit errorOccurred(tr("Configuration error: %1").arg(message));
             awaitingReply = false;
             tcpSocket->disconnectFromHost();
             return;
@@ -252,7 +253,7 @@ void OrvelDevsWorker::onConfigGetTimeout(quint64 request)
     tcpSocket->abort();
     awaitingReply = false;
     failure = Failure::NoAnswer;
-    emit errorOccurred(QStringLiteral("Device did not respond to parameter request."));
+    emit errorOccurred(tr("Device did not respond to parameter request."));
     emit tcpError();
 }
 
@@ -264,5 +265,5 @@ void OrvelDevsWorker::onConfigSetTimeout(quint64 request)
     tcpSocket->abort();
     awaitingReply = false;
     failure = Failure::NoAnswer;
-    emit errorOccurred(QStringLiteral("Device failed to respond to parameter changes."));
+    emit errorOccurred(tr("Device failed to respond to parameter changes."));
 }
