@@ -4,8 +4,9 @@
 # the installed tree: the programs answer --version from there (with no
 # display, in the lab's empty network namespace), the desktop entry and the
 # metainfo pass Debian's validators, the icons are PNGs of the stated sizes,
-# the manual pages render and list the options that --help lists, and lintian
-# finds no error in the package.
+# the manual pages render and show the commands and options that --help
+# shows, lintian finds no error in the package, and the installed skelvo-cli
+# finds the simulated devices of every family in the lab.
 # Needs root (the lab); removes everything it made, also on failure.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -104,24 +105,98 @@ icons_ok() {
     return $ok
 }
 
-# The option names and descriptions of a help text, one "names<TAB>description" a line.
+# The options of a --help text, one "names<TAB>description" a line, wrapped
+# descriptions joined and value names without their angle brackets.
 help_options() {
-    sed -n 's/^ \{1,8\}\(-[^ ].*\)$/\1/p' | sed 's/  \+/\t/' | sort
+    awk '
+        /^Options:$/ { on = 1; next }
+        on && /^[^ ]/ { on = 0 }
+        !on { next }
+        /^ +-/ {
+            if (entry != "") print entry
+            line = $0; sub(/^ +/, "", line)
+            split_at = match(line, /  +/)
+            entry = substr(line, 1, split_at - 1) "\t" substr(line, split_at + RLENGTH)
+            next
+        }
+        /^ +[^ ]/ && entry != "" { line = $0; sub(/^ +/, "", line); entry = entry " " line; next }
+        { if (entry != "") print entry; entry = "" }
+        END { if (entry != "") print entry }
+    ' | sed 's/[<>]//g' | sort
 }
 
+# The same from a rendered manual page's OPTIONS section.
+manual_options() {
+    awk '
+        /^OPTIONS/ { on = 1; next }
+        /^[A-Z]/ { on = 0 }
+        !on { next }
+        /^       -/ {
+            if (entry != "") print entry
+            names = $0; sub(/^ +/, "", names); entry = ""
+            # A short option name and its text share a line.
+            if ((split_at = match(names, /  +/)) > 0) {
+                entry = substr(names, 1, split_at - 1) "\t" substr(names, split_at + RLENGTH)
+                names = substr(names, 1, split_at - 1)
+            }
+            next
+        }
+        /^        +[^ ]/ && names != "" {
+            line = $0; sub(/^ +/, "", line)
+            entry = (entry == "" ? names "\t" line : entry " " line)
+            next
+        }
+        { if (entry != "") print entry; entry = ""; names = "" }
+        END { if (entry != "") print entry }
+    ' | sort
+}
+
+squeeze() { tr -s ' \t\n' '   '; }
+
 manual_matches_help() { # program page
-    local page=$2 rendered help
+    local page=$2 rendered help line ok=0
     rendered=$(MANWIDTH=200 man --warnings -l "$page" 2>"$scratch/man.err") || { cat "$scratch/man.err"; return 1; }
     [ -s "$scratch/man.err" ] && { echo "groff warnings:"; cat "$scratch/man.err"; return 1; }
     [ -n "$rendered" ] || { echo "renders empty"; return 1; }
     help=$(bare "$1" --help) || { echo "--help failed: $help"; return 1; }
-    # The OPTIONS section as rendered: option lines and their first text line.
-    awk '/^OPTIONS/ { on = 1; next } /^[A-Z]/ { on = 0 } on' <<<"$rendered" \
-        | awk '/^ +-/ { sub(/^ +/, ""); names = $0; next } names != "" && NF { sub(/^ +/, ""); print "  " names "  " $0; names = "" }' \
-        | help_options >"$scratch/man.options"
     help_options <<<"$help" >"$scratch/help.options"
+    manual_options <<<"$rendered" >"$scratch/man.options"
     [ -s "$scratch/help.options" ] || { echo "no options in --help"; return 1; }
-    diff -u "$scratch/help.options" "$scratch/man.options" || { echo "(--help above, manual page below)"; return 1; }
+    diff -u "$scratch/help.options" "$scratch/man.options" || { echo "(--help above, manual page below)"; ok=1; }
+    # Every command line that --help shows, word for word.
+    while IFS= read -r line; do
+        grep -qF -- "$(squeeze <<<"$line")" <<<"$(squeeze <<<"$rendered")" || { echo "command not in the page: $line"; ok=1; }
+    done < <(awk '/^Commands:$/ { on = 1; next } /^$/ { on = 0 } on && /^  [a-z]/ { sub(/^ +/, ""); print }' <<<"$help")
+    return $ok
+}
+
+# skelvo-cli from the package, in the lab's workstation namespace, lists the
+# simulated devices of every family that answer from the device namespace.
+finds_every_family() {
+    local devsim=$build/tools/devsim/devsim out family ip ok=0
+    [ -x "$devsim" ] || { echo "no device simulator in $build"; return 1; }
+    lab_dev "$devsim" \
+        --device 'family=old,ip=10.232.5.1,name=Boiler,serial=OLD-1,fw=4.20,mac=02:5c:11:d1:ea:01' \
+        --device 'family=new,ip=10.232.5.2,name=SENSOR-ABC,serial=NP7,fw=1.05,mac=00:1a:2b:3c:4d:5e' \
+        --device 'family=tavik,ip=10.232.5.3,name=Model-A,serial=1234,fw=1.07' \
+        --device 'family=orvel,ip=10.232.5.4,name=Pump,serial=42,fw=1.a,mac=00:1a:2b:3c:4d:5f' \
+        >"$scratch/devsim.log" 2>&1 &
+    local simulator=$!
+    for _ in $(seq 100); do
+        grep -q 'devsim ready' "$scratch/devsim.log" && break
+        sleep 0.1
+    done
+    out=$(lab_ws env -u DISPLAY LC_ALL=C.UTF-8 HOME="$scratch/home" XDG_DATA_HOME="$scratch/home/data" \
+        "$tree/usr/bin/skelvo-cli" scan --seconds 2 --format json)
+    echo "$out"
+    kill "$simulator" 2>/dev/null
+    wait "$simulator" 2>/dev/null
+    for family in old:10.232.5.1 new:10.232.5.2 tavik:10.232.5.3 orveldevs:10.232.5.4; do
+        ip=${family#*:}
+        family=${family%%:*}
+        grep -F "\"ip\":\"$ip\"" <<<"$out" | grep -qF "\"family\":\"$family\"" || { echo "no $family device at $ip"; ok=1; }
+    done
+    return $ok
 }
 
 lintian_no_error() {
@@ -138,10 +213,14 @@ portable_archive_ok() {
 }
 
 check "Skelvo --version from the unpacked package, no display" answers_version "$tree/usr/bin/Skelvo" "Skelvo $version"
+check "skelvo-cli --version from the unpacked package" answers_version "$tree/usr/bin/skelvo-cli" "skelvo-cli $version"
 check "desktop entry valid, its program and icon installed" desktop_entry_ok
 check "AppStream metainfo valid, release $version" metainfo_ok
 check "icon theme: PNGs of 16 to 256 px" icons_ok
 check "skelvo(1) renders and lists the options of Skelvo --help" manual_matches_help "$tree/usr/bin/Skelvo" "$tree/usr/share/man/man1/skelvo.1.gz"
+check "skelvo-cli(1) renders and shows the commands and options of skelvo-cli --help" \
+    manual_matches_help "$tree/usr/bin/skelvo-cli" "$tree/usr/share/man/man1/skelvo-cli.1.gz"
+check "installed skelvo-cli finds the simulated devices of every family" finds_every_family
 check "lintian: no error" lintian_no_error
 check "portable archive holds the same tree" portable_archive_ok
 
