@@ -12,8 +12,10 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QStringBuilder>
+#include <QStyle>
 #include <QTimeLine>
 #include <QUrl>
 
@@ -95,13 +97,21 @@ MainWindow::~MainWindow()
     delete ui;
 }
 
-// Without a saved layout every column's title fits, sort mark included, in
-// whatever language it is shown.
+// Without a saved layout every column's title fits at the first start, in
+// whatever language it is shown. Only the sorted column needs room for the
+// sort mark as well: widening every column for it would push the last one
+// out of the window.
 void MainWindow::fitColumnTitles()
 {
     QHeaderView *header = ui->treeResults->header();
-    for (int section = 0; section < header->count(); ++section)
-        header->resizeSection(section, qMax(header->sectionSize(section), header->sectionSizeHint(section)));
+    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (int section = 0; section < header->count(); ++section) {
+        const int needed = section == header->sortIndicatorSection()
+                               ? header->sectionSizeHint(section)
+                               : header->fontMetrics().horizontalAdvance(ui->treeResults->headerItem()->text(section)) + margins;
+        if (needed > header->sectionSize(section))
+            header->resizeSection(section, needed);
+    }
 }
 
 void MainWindow::StartSearch()

@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -280,12 +281,22 @@ void tst_UiLanguage::nothingCutOff()
         QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->objectName() + u' ' + button->text()));
     }
     if (auto *tree = shown->findChild<QTreeWidget *>(QStringLiteral("treeResults"))) {
-        // What the header needs for the title and the sort mark, by Qt's measure.
+        // A title is drawn between the style's margins; the sorted column's
+        // also beside the sort mark, which Qt's size hint counts in.
         QHeaderView *header = tree->header();
+        const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
         for (int i = 0; i < header->count(); ++i) {
             ++checked;
-            QVERIFY2(header->sectionSize(i) >= header->sectionSizeHint(i), qPrintable(tree->headerItem()->text(i)));
+            const QString title = tree->headerItem()->text(i);
+            const int needed = i == header->sortIndicatorSection() ? header->sectionSizeHint(i)
+                                                                    : header->fontMetrics().horizontalAdvance(title) + margins;
+            QVERIFY2(header->sectionSize(i) >= needed, qPrintable(title));
         }
+        // Widening them must not push the last column's title out of the window.
+        const int last = header->logicalIndex(header->count() - 1);
+        const int lastTitle = header->fontMetrics().horizontalAdvance(tree->headerItem()->text(last)) + margins;
+        QVERIFY2(header->sectionViewportPosition(last) + lastTitle <= tree->viewport()->width(),
+                 qPrintable(QStringLiteral("last title ends at %1 of %2").arg(header->sectionViewportPosition(last) + lastTitle).arg(tree->viewport()->width())));
     }
     QVERIFY(checked >= 5);
 }
