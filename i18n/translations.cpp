@@ -51,7 +51,9 @@ void install()
     QCoreApplication::installTranslator(own);
 
     // Only in the language the program speaks: an English window with French
-    // buttons would be worse than an English one throughout.
+    // buttons would be worse than an English one throughout. qt_<language>
+    // is Debian's index of Qt's catalogues and the one file windeployqt puts
+    // in translations/ beside the program.
     auto *qt = new QtTextsTranslator(application);
     const QLocale language(own->language());
     if (qt->load(language, QStringLiteral("qt"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))
