@@ -68,6 +68,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     nameApplication();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/branding/res/Logo.ico")));
+    // Lets a Wayland desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(SKELVO_APP_ID));
     Translations::install();
     if (const auto refused = CommandLine::refuseUnknown(QCoreApplication::arguments()))
         return *refused;

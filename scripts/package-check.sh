@@ -80,6 +80,11 @@ desktop_entry_ok() {
     [ -x "$tree/usr/bin/${exec%% *}" ] || { echo "Exec=$exec is not an installed program"; return 1; }
     [ -f "$tree/usr/share/icons/hicolor/48x48/apps/$icon.png" ] || { echo "Icon=$icon is not in the icon theme"; return 1; }
     grep -q '^Categories=.*Network;' "$desktop_entry" || { echo "not in the Network category"; return 1; }
+    # The window names its entry, so a Wayland desktop shows the entry's icon.
+    # (Qt keeps the literal as UTF-16.)
+    local utf16
+    utf16=$(basename "$desktop_entry" .desktop | sed 's/\./\\./g; s/./&\\x00/g; s/\\\\x00/\\/g')
+    LC_ALL=C grep -qaP "$utf16" "$tree/usr/bin/${exec%% *}" || { echo "the program does not name its desktop entry"; return 1; }
 }
 
 metainfo_ok() {

@@ -10,6 +10,7 @@
 #include "tavikcontroller.h"
 #include "taviksetupdlg.h"
 #include "translations.h"
+#include "version.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -169,7 +170,7 @@ void tst_UiLanguage::mainWindowTexts_data()
     QTest::addColumn<QString>("english");
     QTest::addColumn<QString>("germanText");
     // The version part of the title is the same in every language.
-    QTest::newRow("title") << QString() << "windowTitle" << "Skelvo ver. 1.0.2" << "Skelvo ver. 1.0.2";
+    QTest::newRow("title") << QString() << "windowTitle" << "Skelvo ver. " SKELVO_VERSION << "Skelvo ver. " SKELVO_VERSION;
     QTest::newRow("address column") << "treeResults" << "header 0" << "IP address" << "IP-Adresse";
     QTest::newRow("name column") << "treeResults" << "header 1" << "Name" << "Name";
     QTest::newRow("serial number column") << "treeResults" << "header 2" << "Serial number" << "Seriennummer";
