@@ -1,5 +1,8 @@
+#include "commandline.h"
 #include "logger.h"
 #include "mainwindow.h"
+#include "translations.h"
+#include "version.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -43,12 +46,33 @@ void closeOnQuitSignals(QWidget *window)
 } // namespace
 #endif
 
-int main(int argc, char *argv[])
+namespace {
+void nameApplication()
 {
-    QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Orvel Engineering"));
     QCoreApplication::setApplicationName(QStringLiteral("Skelvo"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SKELVO_VERSION));
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc > 1) {
+        // A console answer needs no display, and nothing is searched.
+        QCoreApplication console(argc, argv);
+        nameApplication();
+        Translations::install();
+        CommandLine::answerHelpOrVersion(QCoreApplication::arguments());
+    }
+
+    QApplication app(argc, argv);
+    nameApplication();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/branding/res/Logo.ico")));
+    // Lets a Wayland desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(SKELVO_APP_ID));
+    Translations::install();
+    if (const auto refused = CommandLine::refuseUnknown(QCoreApplication::arguments()))
+        return *refused;
 
     // After the names: the log folder is derived from them.
     Logger::init();

@@ -6,6 +6,8 @@
 #include "logger.h"
 #include "scancommand.h"
 #include "setupcommand.h"
+#include "translations.h"
+#include "version.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -17,6 +19,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Orvel Engineering"));
     QCoreApplication::setApplicationName(QStringLiteral("Skelvo"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SKELVO_VERSION));
+    Translations::install();
 
     // Everything is checked before the first socket opens.
     CliRequest request;

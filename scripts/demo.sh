@@ -61,7 +61,7 @@ app=$!
 # The devices answer within milliseconds; give the bar time to move.
 sleep 4
 mkdir -p "$(dirname "$shot")"
-window=$(DISPLAY=$display xwininfo -root -tree | awk '/"Skelvo ver. 1.0.2"/ {print $1; exit}')
+window=$(DISPLAY=$display xwininfo -root -tree | awk '/"Skelvo ver\. [0-9.]+"/ {print $1; exit}')
 if [ -n "$window" ] && DISPLAY=$display import -window "$window" "$shot"; then
     echo "Screenshot of the main window: $shot"
 else

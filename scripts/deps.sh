@@ -2,8 +2,17 @@
 # Installs what building, testing and the lab need, when it is missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev iproute2 xvfb xauth)
-[ "${1:-}" = --pictures ] && packages+=(imagemagick x11-utils)
+# qt6-tools-dev and qt6-l10n-tools: lupdate, lrelease and their CMake
+# functions; qt6-translations-l10n: Qt's own German texts (standard buttons).
+packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
+          libgl-dev iproute2 xvfb xauth)
+for option in "$@"; do
+    case $option in
+        --pictures) packages+=(imagemagick x11-utils) ;;
+        # Building the DEB (dpkg-shlibdeps) and Debian's validators.
+        --packaging) packages+=(dpkg-dev lintian desktop-file-utils appstream man-db) ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

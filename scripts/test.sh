@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Skelvo and runs the whole test suite inside a network lab of its own,
-# then every fuzz target briefly (scripts/fuzz.sh, SKELVO_FUZZ_SECONDS each,
+# then checks the packages (scripts/package-check.sh), then every fuzz target
+# briefly (scripts/fuzz.sh, SKELVO_FUZZ_SECONDS each,
 # default 10; 0 skips them).
 # Needs root (network namespaces); removes everything it made, also on failure.
 # With SKELVO_HARDENING=1 the suite is also run under AddressSanitizer with
@@ -30,6 +31,14 @@ status=$?
 
 lab_down
 trap - EXIT
+
+# The packages, unpacked and checked as installed (a lab of its own);
+# SKELVO_PACKAGE_CHECK=0 skips it.
+if [ "${SKELVO_PACKAGE_CHECK:-1}" != 0 ]; then
+    echo "== Package check"
+    "$root/scripts/package-check.sh" || status=1
+fi
+
 # Each stage builds in a folder of its own; the sanitizer runs make labs of
 # their own. The fuzz targets open nothing but a loopback socket.
 fuzz_seconds=${SKELVO_FUZZ_SECONDS:-10}

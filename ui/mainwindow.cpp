@@ -8,6 +8,7 @@
 #include "recordwriter.h"
 #include "settings.h"
 #include "tavikcontroller.h"
+#include "version.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
@@ -26,6 +28,7 @@
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QStringBuilder>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimeLine>
 #include <QTimer>
@@ -36,7 +39,6 @@
 #include <functional>
 
 namespace {
-const QString version = QStringLiteral("1.0.2");
 constexpr int searchDurationMs = 8000;
 
 const QString geometryKey = QStringLiteral("MainWindow/geometry");
@@ -166,7 +168,7 @@ MainWindow::MainWindow(QWidget *parent)
     , ui(new Ui::MainWindow)
 {
     ui->setupUi(this);
-    setWindowTitle(windowTitle() + QStringLiteral(" ver. ") + version);
+    setWindowTitle(windowTitle() + QStringLiteral(" ver. " SKELVO_VERSION));
 
     ui->pushSearch->setEnabled(true);
     ui->pushStop->setEnabled(false);
@@ -349,7 +351,7 @@ void MainWindow::ShowContextMenu(const QPoint &pos)
     if (!item)
         return;
     QMenu menu(this);
-    QAction *copy = menu.addAction(QStringLiteral("Copy IP Address"));
+    QAction *copy = menu.addAction(tr("Copy IP Address"));
     connect(copy, &QAction::triggered, this, [item] {
         QGuiApplication::clipboard()->setText(recordOf(item).ipAddress, QClipboard::Clipboard);
     });

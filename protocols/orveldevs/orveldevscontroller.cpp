@@ -63,7 +63,11 @@ void OrvelDevsController::openSetupDialog(QWidget *parent, BaseDeviceInfo info)
 
 void OrvelDevsController::SettingsApplied(QString msg)
 {
-    // msg is the worker's own "Success" or "Failed", never device text.
-    showInformation(tr("Settings Applied"), tr("<b>Device parameters updated, status: %1.</b>").arg(msg),
+    // msg is the worker's own "Success" or "Failed", never device text; the
+    // worker keeps those words for every reader, the box shows them translated.
+    const QString status = msg == QLatin1String("Success") ? tr("Success")
+                           : msg == QLatin1String("Failed") ? tr("Failed")
+                                                            : msg;
+    showInformation(tr("Settings Applied"), tr("<b>Device parameters updated, status: %1.</b>").arg(status),
                     tr("Please wait for the device to reboot and for the new parameters to take effect."));
 }

@@ -126,7 +126,7 @@ void OrvelDevsWorker::SetNewParams(ConfigPtr config)
     const QString request = QString::fromLatin1(Rpc::configSetRequest)
                                 .arg(QString::number(settings->ipMode), settings->ipAddress,
                                      settings->subnetMask, settings->gateway);
-    const quint64 id = sendRequest(settings->deviceAddress, request.toUtf8(), QStringLiteral("Connection error : "));
+    const quint64 id = sendRequest(settings->deviceAddress, request.toUtf8(), QT_TR_NOOP("Connection error : "));
     if (!id)
         return;
     QTimer::singleShot(Rpc::configSetTimeoutMs, Qt::PreciseTimer, this, [this, id] { onConfigSetTimeout(id); });
@@ -140,7 +140,7 @@ void OrvelDevsWorker::JsonSendGet(QString ip)
 
 void OrvelDevsWorker::sendConfigGet(QString ip, quint64 request)
 {
-    const quint64 id = sendRequest(ip, Rpc::configGetRequest, QStringLiteral("Connection error:"), request);
+    const quint64 id = sendRequest(ip, Rpc::configGetRequest, QT_TR_NOOP("Connection error:"), request);
     if (!id) {
         endConfigGet();
         emit tcpError();
@@ -150,7 +150,7 @@ void OrvelDevsWorker::sendConfigGet(QString ip, quint64 request)
     qInfo() << "Config.get request sent to" << ip << ". Waiting for response in readyRead...";
 }
 
-quint64 OrvelDevsWorker::sendRequest(const QString &host, const QByteArray &request, const QString &connectionError,
+quint64 OrvelDevsWorker::sendRequest(const QString &host, const QByteArray &request, const char *connectionError,
                                      std::optional<quint64> configGet)
 {
     const quint64 id = beginRequest();
@@ -158,10 +158,11 @@ quint64 OrvelDevsWorker::sendRequest(const QString &host, const QByteArray &requ
     openConfigGet = configGet;
     if (!connectTo(host)) {
         awaitingReply = false;
-        const QString message = connectionError + tcpSocket->errorString();
-        qWarning() << message;
         failure = Failure::NoConnection;
-        emit errorOccurred(message);
+        // The log reads the same in every language; the box speaks the user's.
+        const QString reason = tcpSocket->errorString();
+        qWarning() << QString(QLatin1String(connectionError) + reason);
+        emit errorOccurred(tr(connectionError) + reason);
         return 0;
     }
     tcpSocket->write(request);
@@ -213,7 +214,7 @@ void OrvelDevsWorker::onReadyReadTcp()
         if (document.isNull() || !document.isObject()) {
             awaitingReply = false;
             failure = Failure::BadAnswer;
-            emit errorOccurred(QStringLiteral("Invalid response from device (JSON parse error)."));
+            emit errorOccurred(tr("Invalid response from device (JSON parse error)."));
             endConfigGet();
             emit tcpError();
             tcpSocket->disconnectFromHost();
@@ -244,7 +245,7 @@ void OrvelDevsWorker::onReadyReadTcp()
             const QString message = error.value(QLatin1String("message")).toString();
             qWarning() << "Config.set error :" << code << message;
             failure = Failure::Refused;
-            emit errorOccurred(QStringLiteral("Configuration error: ") + message);
+            emit errorOccurred(tr("Configuration error: %1").arg(message));
             awaitingReply = false;
             tcpSocket->disconnectFromHost();
             return;
@@ -278,7 +279,7 @@ void OrvelDevsWorker::onConfigGetTimeout(quint64 request)
     tcpSocket->abort();
     awaitingReply = false;
     failure = Failure::NoAnswer;
-    emit errorOccurred(QStringLiteral("Device did not respond to parameter request."));
+    emit errorOccurred(tr("Device did not respond to parameter request."));
     endConfigGet();
     emit tcpError();
 }
@@ -291,5 +292,5 @@ void OrvelDevsWorker::onConfigSetTimeout(quint64 request)
     tcpSocket->abort();
     awaitingReply = false;
     failure = Failure::NoAnswer;
-    emit errorOccurred(QStringLiteral("Device failed to respond to parameter changes."));
+    emit errorOccurred(tr("Device failed to respond to parameter changes."));
 }

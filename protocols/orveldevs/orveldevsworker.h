@@ -51,8 +51,9 @@ public slots:
 
 private:
     // Connects and sends one request; its number, or 0 (error reported as
-    // `connectionError` and the socket's text) when no connection came.
-    quint64 sendRequest(const QString &host, const QByteArray &request, const QString &connectionError,
+    // `connectionError`, a text marked for translation, and the socket's
+    // text) when no connection came.
+    quint64 sendRequest(const QString &host, const QByteArray &request, const char *connectionError,
                         std::optional<quint64> configGet = std::nullopt);
     quint64 beginRequest();
     void endConfigGet();

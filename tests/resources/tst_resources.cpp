@@ -14,6 +14,8 @@ private slots:
     void buttonPicture_data();
     void buttonPicture();
     void logoHoldsSeveralSizes();
+    void themeLogoMatchesTheProgramIcon_data();
+    void themeLogoMatchesTheProgramIcon();
 };
 
 namespace {
@@ -99,6 +101,36 @@ void TestResources::logoHoldsSeveralSizes()
     }
     for (int wanted : { 16, 32, 256 })
         QVERIFY2(sizes.contains(wanted), qPrintable(QStringLiteral("no %1 px image").arg(wanted)));
+}
+
+void TestResources::themeLogoMatchesTheProgramIcon_data()
+{
+    QTest::addColumn<int>("size");
+    for (int size : { 16, 24, 32, 48, 64, 128, 256 })
+        QTest::addRow("%d px", size) << size;
+}
+
+// The desktop's icon theme gets the logo as single PNG files; they must show
+// what the program's own icon shows at that size, not an older drawing.
+void TestResources::themeLogoMatchesTheProgramIcon()
+{
+    QFETCH(int, size);
+    const QString path = qEnvironmentVariable("SKELVO_RES_DIR") + QStringLiteral("/logo-%1.png").arg(size);
+    QImageReader file(path, "png");
+    QVERIFY2(file.canRead(), qPrintable(path + QStringLiteral(": ") + file.errorString()));
+    const QImage themed = file.read().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(themed.size(), QSize(size, size));
+
+    QImageReader reader(QStringLiteral(":/branding/res/Logo.ico"), "ico");
+    QImage own;
+    for (int i = 0; i < reader.imageCount() && own.isNull(); ++i) {
+        QVERIFY(reader.jumpToImage(i));
+        const QImage image = reader.read();
+        if (image.width() == size)
+            own = image.convertToFormat(QImage::Format_ARGB32);
+    }
+    QVERIFY2(!own.isNull(), "the program icon has no image of this size");
+    QVERIFY(themed == own);
 }
 
 int main(int argc, char **argv)

@@ -6,6 +6,7 @@
 #include "jsondata.h"
 #include "orveldevssetupdlg.h"
 #include "taviksetupdlg.h"
+#include "translations.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -64,6 +65,8 @@ bool save(QDialog &dialog, const QDir &folder, const QString &name)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // In the system's language, as the program shows them.
+    Translations::install();
     const QStringList arguments = QCoreApplication::arguments();
     const QDir folder(arguments.size() > 1 ? arguments.at(1) : QStringLiteral("docs/screenshots"));
     if (!QDir().mkpath(folder.path())) {

@@ -103,5 +103,11 @@ int main(int argc, char **argv)
         err() << "icongen: cannot write " << file.fileName() << Qt::endl;
         return 1;
     }
+
+    // The same drawings for the desktop's icon theme, one file per size.
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        if (!writePng(dir, QStringLiteral("logo-%1.png").arg(sizes.at(i)), images.at(i)))
+            return 1;
+    }
     return 0;
 }
