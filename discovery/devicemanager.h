@@ -16,6 +16,9 @@ class DeviceManager : public QObject
     Q_OBJECT
 
 public:
+    // How long one search runs; the window's progress bar fills over the same time.
+    static constexpr int searchDurationMs = 8000;
+
     explicit DeviceManager(QObject *parent = nullptr);
     ~DeviceManager() override;
 

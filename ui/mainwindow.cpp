@@ -18,7 +18,6 @@
 
 namespace {
 const QString version = QStringLiteral("1.0.2");
-constexpr int searchDurationMs = 8000;
 
 const QString geometryKey = QStringLiteral("MainWindow/geometry");
 const QString stateKey = QStringLiteral("MainWindow/state");
@@ -44,7 +43,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->progressBar->hide();
     ui->pushWeb->hide();
 
-    timeLine = new QTimeLine(searchDurationMs, this);
+    timeLine = new QTimeLine(DeviceManager::searchDurationMs, this);
     timeLine->setFrameRange(0, 100);
     connect(timeLine, &QTimeLine::frameChanged, ui->progressBar, &QProgressBar::setValue);
 
