@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# One run of the test suite: builds with a preset of CMakePresets.json and
+# runs that preset's tests inside a network lab of its own.
+#   scripts/suite.sh default|asan|tsan [ctest arguments...]
+# A sanitizer preset writes every report, of a test or of any program a test
+# starts, to <build>/sanitizer-reports/; the run prints them and fails on any.
+# Needs root (network namespaces); removes everything it made, also on failure.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+preset=${1:-default}
+[ $# -gt 0 ] && shift
+case $preset in
+    default) build=$root/build ;;
+    asan|tsan) build=$root/build-$preset ;;
+    *) echo "usage: $0 default|asan|tsan [ctest arguments...]" >&2; exit 2 ;;
+esac
+
+if [ "$(id -u)" != 0 ]; then
+    exec sudo -E "$0" "$preset" "$@"
+fi
+
+cd "$root" || exit 1
+"$root/scripts/build.sh" "$preset" || exit 1
+
+reports=$build/sanitizer-reports
+rm -rf "$reports"
+mkdir -p "$reports"
+
+. "$root/scripts/lab.sh"
+trap 'lab_down' EXIT
+trap 'exit 130' INT TERM
+lab_up || exit 1
+echo "== $preset: lab $LAB_ID, workstation $LAB_WS, devices $LAB_DEV"
+
+# In the background, so a signal is handled at once rather than after ctest;
+# lab_down then ends every process left in the namespaces.
+lab_ws ctest --preset "$preset" "$@" &
+wait $!
+status=$?
+
+lab_down
+trap - EXIT
+
+found=$(find "$reports" -type f | sort)
+if [ -n "$found" ]; then
+    echo "== $preset: sanitizer reports"
+    for report in $found; do
+        echo "-- $report"
+        cat "$report"
+    done
+    status=1
+fi
+exit "$status"
