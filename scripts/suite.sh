@@ -48,6 +48,11 @@ if [ -n "$found" ]; then
         echo "-- $report"
         cat "$report"
     done
+    # One fault usually fails several tests (and a test that dies leaves the
+    # lab as it was at that moment), so the distinct places come last.
+    echo "== $preset: $(echo "$found" | wc -l) sanitizer reports, by place:"
+    # shellcheck disable=SC2086
+    grep -h '^SUMMARY' $found | sort | uniq -c
     status=1
 fi
 exit "$status"
