@@ -19,8 +19,13 @@ if [ "$(id -u)" != 0 ]; then
     exec sudo -E "$0" "$preset" "$@"
 fi
 
+# minutes and seconds since the start of the stage
+took() { printf '%d min %02d s' $((SECONDS / 60)) $((SECONDS % 60)); }
+
 cd "$root" || exit 1
+SECONDS=0
 "$root/scripts/build.sh" "$preset" || exit 1
+echo "== $preset: built after $(took)"
 
 reports=$build/sanitizer-reports
 rm -rf "$reports"
@@ -37,6 +42,7 @@ echo "== $preset: lab $LAB_ID, workstation $LAB_WS, devices $LAB_DEV"
 lab_ws ctest --preset "$preset" "$@" &
 wait $!
 status=$?
+echo "== $preset: tests done after $(took)"
 
 lab_down
 trap - EXIT

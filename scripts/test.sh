@@ -23,7 +23,9 @@ status=$?
 fuzz_seconds=${SKELVO_FUZZ_SECONDS:-10}
 if [ "$fuzz_seconds" != 0 ]; then
     echo "== Fuzzing: every target for $fuzz_seconds s"
+    SECONDS=0
     "$root/scripts/fuzz.sh" "$fuzz_seconds" || status=1
+    echo "== Fuzzing: done after $((SECONDS / 60)) min $((SECONDS % 60)) s"
 fi
 
 if [ "${SKELVO_ASAN:-1}" != 0 ]; then

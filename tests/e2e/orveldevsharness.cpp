@@ -614,6 +614,8 @@ void Flows::runAlone(const Scenario &scenario)
 // The first row runs every row at once, so the time-outs are waited for once.
 void Flows::runTogether(const Scenario &scenario, const QList<Scenario> &together)
 {
+    // run() takes a single row for one run alone, with the stricter checks.
+    QVERIFY2(together.size() > 1, "rows run together are at least two");
     if (!concurrentRan) {
         concurrentRan = true;
         run(together);
