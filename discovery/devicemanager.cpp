@@ -5,10 +5,6 @@
 #include <QDebug>
 #include <QTimer>
 
-namespace {
-constexpr int searchDurationMs = 8000;
-}
-
 DeviceManager::DeviceManager(QObject *parent)
     : QObject(parent)
     , timer(new QTimer(this))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basedeviceinfo.h"
+#include "searchtime.h"
 
 #include <QList>
 #include <QObject>
@@ -16,6 +17,9 @@ class DeviceManager : public QObject
     Q_OBJECT
 
 public:
+    // How long one search runs; the window's progress bar fills over the same time.
+    static constexpr int searchDurationMs = SearchTime::defaultMs;
+
     explicit DeviceManager(QObject *parent = nullptr);
     ~DeviceManager() override;
 

@@ -1,20 +1,16 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (Release, into build-bench/ or $SKELVO_BENCH_DIR), runs
-# them in a network lab of their own and prints every ratio against its goal.
+# Builds the benchmarks (preset "bench": Release, into build-bench/), runs them
+# in a network lab of their own and prints every ratio against its goal.
 # Needs root (network namespaces); removes everything it made, also on failure.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${SKELVO_BENCH_DIR:-$root/build-bench}
+build=$root/build-bench
 
 if [ "$(id -u)" != 0 ]; then
     exec sudo -E "$0" "$@"
 fi
 
-"$root/scripts/deps.sh" || exit 1
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSKELVO_BUILD_TESTS=ON -DSKELVO_BUILD_BENCH=ON \
-    >/dev/null || exit 1
-cmake --build "$build" --target bench_decode bench_workerburst bench_windowlist bench_filter bench_startup bench_barewindow \
-    bench_cli Skelvo skelvo-cli devsim || exit 1
+"$root/scripts/build.sh" bench || exit 1
 
 out=$(mktemp -d /tmp/skelvo-bench.XXXXXX)
 . "$root/scripts/lab.sh"

@@ -7,7 +7,7 @@
 # Needs root for the network lab; removes everything it made.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${SKELVO_BUILD_DIR:-$root/build}
+build=$root/build
 shot=${1:-$root/docs/screenshots/main-window.png}
 
 if [ "$(id -u)" != 0 ]; then

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer)
-# into build-fuzz/ (or $SKELVO_FUZZ_BUILD_DIR) and runs each for the given
-# number of seconds (default 60). SKELVO_FUZZ_JOBS targets run at a time
-# (default 1); SKELVO_FUZZ_TARGETS picks targets (space-separated).
+# Builds the libFuzzer targets (preset "fuzz": clang, AddressSanitizer,
+# UndefinedBehaviorSanitizer) into build-fuzz/ and runs each for the given
+# number of seconds (default 60). The targets are those of fuzz/targets.txt;
+# SKELVO_FUZZ_TARGETS picks some (space-separated), SKELVO_FUZZ_JOBS runs that
+# many at a time (default 1).
 #
 # The seeds in fuzz/corpus/ are read only; what a run learns goes to
 # <build>/corpus/<target>, and every finding to <build>/findings/<target>/.
@@ -11,10 +12,10 @@
 # a socket, and no worker is ever started.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${SKELVO_FUZZ_BUILD_DIR:-$root/build-fuzz}
+build=$root/build-fuzz
 seconds=${1:-60}
 jobs=${SKELVO_FUZZ_JOBS:-1}
-all_targets="fuzz_old_protocol fuzz_new_protocol fuzz_tavik fuzz_orveldevs fuzz_orveldevs_tcp fuzz_ipaddressedit"
+all_targets=$(awk '/^[A-Za-z]/ { print $1 }' "$root/fuzz/targets.txt")
 targets=${SKELVO_FUZZ_TARGETS:-$all_targets}
 
 missing=()
@@ -30,11 +31,10 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 "$root/scripts/deps.sh" || exit 1
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DSKELVO_FUZZ=ON -DSKELVO_BUILD_TESTS=OFF >/dev/null || exit 1
+cd "$root" || exit 1
+cmake --preset fuzz >/dev/null || exit 1
 # shellcheck disable=SC2086
-cmake --build "$build" --target $targets || exit 1
+cmake --build --preset fuzz --target $targets || exit 1
 
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=$build/run

@@ -4,11 +4,12 @@
 # Usage: screenshot-dialogs.sh [output folder]   (default: docs/screenshots)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${SKELVO_BUILD_DIR:-$root/build}
+build=$root/build
 out=$(realpath -m "${1:-$root/docs/screenshots}")
 
-cmake -S "$root" -B "$build" -G Ninja >/dev/null
-cmake --build "$build" --target dialogshots
+cd "$root"
+cmake --preset default >/dev/null
+cmake --build --preset default --target dialogshots
 
 display=77
 while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do

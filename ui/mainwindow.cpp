@@ -39,7 +39,6 @@
 #include <functional>
 
 namespace {
-constexpr int searchDurationMs = 8000;
 
 const QString geometryKey = QStringLiteral("MainWindow/geometry");
 const QString stateKey = QStringLiteral("MainWindow/state");
@@ -175,7 +174,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->progressBar->hide();
     ui->pushWeb->hide();
 
-    timeLine = new QTimeLine(searchDurationMs, this);
+    timeLine = new QTimeLine(DeviceManager::searchDurationMs, this);
     timeLine->setFrameRange(0, 100);
     connect(timeLine, &QTimeLine::frameChanged, ui->progressBar, &QProgressBar::setValue);
 

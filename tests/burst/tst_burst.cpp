@@ -3,6 +3,7 @@
 #include "logger.h"
 #include "mainwindow.h"
 #include "simulator.h"
+#include "speed.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -136,7 +137,7 @@ void tst_Burst::everyDeviceOfABurstIsListed()
     for (int row = 1; row < tree->topLevelItemCount(); ++row)
         QVERIFY(tree->topLevelItem(row - 1)->text(0) >= tree->topLevelItem(row)->text(0));
 
-    QVERIFY2(largestStall < stallBoundMs,
+    QVERIFY2(largestStall < stallBoundMs * Speed::sanitizerFactor,
              qPrintable(QStringLiteral("the window stood still for %1 ms").arg(largestStall)));
 }
 

@@ -113,8 +113,11 @@ private slots:
     void reportedAddressIsServed();
     void manyDevices_data();
     void manyDevices();
+    void devicesInCommandLineOrder_data();
+    void devicesInCommandLineOrder();
     void badCommandLine_data();
     void badCommandLine();
+    void helpListsOptionsAndDefinitions();
     void stopsOnTerminate();
 };
 
@@ -676,6 +679,35 @@ void tst_Devsim::manyDevices()
     QVERIFY(simulator.linesStartingWith(QStringLiteral("reply ")).isEmpty());
 }
 
+void tst_Devsim::devicesInCommandLineOrder_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("newDeviceAt");
+
+    const QStringList device{QStringLiteral("--device"), QStringLiteral("family=new")};
+    const QStringList generated{QStringLiteral("--generate"), QStringLiteral("old:2")};
+    QTest::addRow("--device first takes the first free address") << device + generated << 1;
+    QTest::addRow("--generate first leaves the device the next one") << generated + device << 3;
+    QTest::addRow("--device between two --generate, inline values")
+        << QStringList{QStringLiteral("--generate=tavik:1"), QStringLiteral("--device=family=new"),
+                       QStringLiteral("--generate=old:1")}
+        << 2;
+}
+
+// Devices take the next free address in command-line order, whichever option adds them.
+void tst_Devsim::devicesInCommandLineOrder()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, newDeviceAt);
+
+    Simulator simulator;
+    QVERIFY(simulator.start(arguments));
+    Prober prober;
+    prober.send(hex("cdf1000000000009f938a8df"), 51455);
+    QTRY_COMPARE_WITH_TIMEOUT(prober.received.size(), 1, answerTimeoutMs);
+    QCOMPARE(QHostAddress(prober.received.first().senderAddress().toIPv4Address()), Lab::deviceAddress(newDeviceAt));
+}
+
 void tst_Devsim::badCommandLine_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -693,6 +725,13 @@ void tst_Devsim::badCommandLine_data()
         << QStringList{QStringLiteral("--device"), QStringLiteral("family=new,ip=10.232.0.9"), QStringLiteral("--device"),
                        QStringLiteral("family=new,ip=10.232.0.9")}
         << QStringLiteral("two new devices");
+    QTest::addRow("unknown option") << QStringList{QStringLiteral("--loud")} << QStringLiteral("loud");
+    QTest::addRow("option without its value") << QStringList{QStringLiteral("--device")} << QStringLiteral("--device");
+    QTest::addRow("stray argument") << QStringList{QStringLiteral("family=old")} << QStringLiteral("unknown argument \"family=old\"");
+    QTest::addRow("pace without milliseconds") << QStringList{QStringLiteral("--pace"), QStringLiteral("5")}
+                                               << QStringLiteral("--pace needs COUNT:MS");
+    QTest::addRow("fault for an unknown family") << QStringList{QStringLiteral("--fault"), QStringLiteral("any:silent")}
+                                                 << QStringLiteral("--fault needs FAMILY:FAULTS");
 }
 
 void tst_Devsim::badCommandLine()
@@ -707,6 +746,28 @@ void tst_Devsim::badCommandLine()
     QVERIFY(!process.readAllStandardOutput().contains("devsim ready"));
     const QString error = QString::fromUtf8(process.readAllStandardError());
     QVERIFY2(error.contains(complaint), qPrintable(error));
+}
+
+// --help prints the options and the definitions after them and starts no device.
+void tst_Devsim::helpListsOptionsAndDefinitions()
+{
+    for (const QString &help : {QStringLiteral("--help"), QStringLiteral("-h")}) {
+        QProcess process;
+        Lab::startInDeviceNamespace(process, Lab::simulatorPath(), {QStringLiteral("--device"), QStringLiteral("family=old"), help});
+        QVERIFY(process.waitForFinished(Simulator::readyTimeoutMs));
+        QCOMPARE(process.exitCode(), 0);
+        const QString text = QString::fromUtf8(process.readAllStandardOutput());
+        QVERIFY2(text.startsWith(QStringLiteral("Usage: ")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("\ndevsim ready")), qPrintable(text));
+        for (const QString &expected :
+             {QStringLiteral("--device <DEF>"), QStringLiteral("--generate <FAM:COUNT[:FIRSTIP]>"), QStringLiteral("--fault <FAM:FAULTS>"),
+              QStringLiteral("--quiet, -q"), QStringLiteral("--pace <COUNT:MS>"), QStringLiteral("--help, -h"),
+              QStringLiteral("Families: old (UDP 30718)"), QStringLiteral("  rpc-big[:SIZE]"),
+              QStringLiteral("  settings DEVICE-IP ipmode=N address=A netmask=M gateway=G")})
+            QVERIFY2(text.contains(expected), qPrintable(expected));
+        // The options come before the definitions that explain their values.
+        QVERIFY(text.indexOf(QStringLiteral("--pace <COUNT:MS>")) < text.indexOf(QStringLiteral("Device DEF:")));
+    }
 }
 
 void tst_Devsim::stopsOnTerminate()

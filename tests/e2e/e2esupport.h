@@ -22,6 +22,8 @@ constexpr int answerTimeoutMs = 5000;
 constexpr int settleMs = 300;
 
 inline const QString debugLevel = QStringLiteral(" DEBUG  ");
+inline const QString infoLevel = QStringLiteral("  INFO  ");
+inline const QString warningLevel = QStringLiteral("WARNING ");
 inline const QString socketsClosed = QStringLiteral("All sockets closed and scheduled for deletion.");
 
 inline void initLogging()

@@ -5,6 +5,7 @@
 #include "orveldevssetupdlg.h"
 #include "orveldevsworker.h"
 #include "simulator.h"
+#include "speed.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -275,7 +276,7 @@ void tst_LabFaults::floodForTheWholeSearch()
         QVERIFY2(healthy.contains(address) || flooders.contains(address), qPrintable(address));
     qInfo("flooded search: rows %s, main thread stalled at most %lld ms, ended after %lld ms",
           qPrintable(rowAddresses(window).join(QLatin1Char(' '))), stall.worst, searching.elapsed());
-    QVERIFY2(stall.worst < responsiveMs, qPrintable(QStringLiteral("main thread stalled %1 ms").arg(stall.worst)));
+    QVERIFY2(stall.worst < responsiveMs * Speed::sanitizerFactor, qPrintable(QStringLiteral("main thread stalled %1 ms").arg(stall.worst)));
     QCOMPARE(boxes.texts, QStringList());
 
     // Each flooder kept on for the whole search, at full speed.
@@ -286,7 +287,7 @@ void tst_LabFaults::floodForTheWholeSearch()
         QVERIFY2(m.hasMatch(), qPrintable(line));
         QVERIFY2(m.captured(5).toInt() >= searchMs, qPrintable(line));
         // Far more than any probe exchange: thousands a second.
-        QVERIFY2(m.captured(4).toLongLong() >= 10 * searchMs, qPrintable(line));
+        QVERIFY2(m.captured(4).toLongLong() >= 10 * searchMs / Speed::sanitizerFactor, qPrintable(line));
         qInfo("%s", qPrintable(line));
     }
 }

@@ -3,10 +3,22 @@
 #include <QNetworkInterface>
 #include <QThread>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace {
 QString env(const char *name)
 {
     return qEnvironmentVariable(name);
+}
+
+// A program a test starts ends with the test, also when the test is killed or
+// aborts: a simulator left behind would hold the device ports that the next
+// test needs. (`ip netns exec` execs the program in the same process, so the
+// setting reaches it.)
+void endWithParent(QProcess &process)
+{
+    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
 }
 }
 
@@ -62,6 +74,7 @@ void startInDeviceNamespace(QProcess &process, const QString &program, const QSt
 
 void startInNamespace(QProcess &process, const QString &netns, const QString &program, const QStringList &arguments)
 {
+    endWithParent(process);
     process.start(QStringLiteral("ip"), QStringList{QStringLiteral("netns"), QStringLiteral("exec"), netns, program} + arguments);
 }
 
@@ -75,6 +88,7 @@ bool startProgram(QProcess &program, const QString &home)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    endWithParent(program);
     program.start(env("SKELVO_PROGRAM"), {});
     return program.waitForStarted(10000);
 }

@@ -94,7 +94,8 @@ struct Options
     int paceMs = 0;
 };
 
-// Reads the command line (without the program name). Returns false with a
+// Reads the command line (the program name first). Returns false with a
 // message for the user in *error; *helpRequested for --help.
 bool parseCommandLine(const QStringList &arguments, Options *options, bool *helpRequested, QString *error);
+// The options as the parser lists them, then the devices, faults and output.
 QString helpText();
