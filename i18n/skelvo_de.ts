@@ -170,7 +170,7 @@ Netzwerkeinstellungen. Jeder Start sendet Suchanfragen als Broadcast über alle 
     <name>IpAddressEdit</name>
     <message>
         <source>Subnet mask</source>
-        <translation type="unfinished">Subnetzmaske</translation>
+        <translation>Subnetzmaske</translation>
     </message>
     <message>
         <source>IP address</source>
@@ -233,7 +233,7 @@ Netzwerkeinstellungen. Jeder Start sendet Suchanfragen als Broadcast über alle 
     </message>
     <message>
         <source>Filter</source>
-        <translation type="unfinished"></translation>
+        <translation>Filter</translation>
     </message>
     <message>
         <source>Show one row for each device instead of one for each reply</source>
