@@ -167,6 +167,21 @@ Netzwerkeinstellungen. Jeder Start sendet Suchanfragen als Broadcast über alle 
     </message>
 </context>
 <context>
+    <name>IpAddressEdit</name>
+    <message>
+        <source>Subnet mask</source>
+        <translation>Subnetzmaske</translation>
+    </message>
+    <message>
+        <source>IP address</source>
+        <translation>IP-Adresse</translation>
+    </message>
+    <message>
+        <source>%1, part %2 of %3</source>
+        <translation>%1, Teil %2 von %3</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>Skelvo</source>
@@ -215,6 +230,86 @@ Netzwerkeinstellungen. Jeder Start sendet Suchanfragen als Broadcast über alle 
     <message>
         <source>Copy IP Address</source>
         <translation>IP-Adresse kopieren</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>Show one row for each device instead of one for each reply</source>
+        <translation>Eine Zeile je Gerät statt je Antwort zeigen</translation>
+    </message>
+    <message>
+        <source>One row per device</source>
+        <translation>Eine Zeile je Gerät</translation>
+    </message>
+    <message>
+        <source>1 device</source>
+        <translation>1 Gerät</translation>
+    </message>
+    <message>
+        <source>%1 devices</source>
+        <translation>%1 Geräte</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>Filter by address, name, serial number, firmware or MAC (%1)</source>
+        <translation>Nach Adresse, Name, Seriennummer, Firmware oder MAC filtern (%1)</translation>
+    </message>
+    <message>
+        <source>Save list…</source>
+        <translation>Liste speichern…</translation>
+    </message>
+    <message>
+        <source>Devices found</source>
+        <translation>Gefundene Geräte</translation>
+    </message>
+    <message>
+        <source>Search progress</source>
+        <translation>Suchfortschritt</translation>
+    </message>
+    <message>
+        <source>Clear filter</source>
+        <translation>Filter leeren</translation>
+    </message>
+    <message>
+        <source>1 reply from this device</source>
+        <translation>1 Antwort von diesem Gerät</translation>
+    </message>
+    <message>
+        <source>%1 replies from this device</source>
+        <translation>%1 Antworten von diesem Gerät</translation>
+    </message>
+    <message>
+        <source>%1 of 1 device</source>
+        <translation>%1 von 1 Gerät</translation>
+    </message>
+    <message>
+        <source>%1 of %2 devices</source>
+        <translation>%1 von %2 Geräten</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV-Dateien (*.csv)</translation>
+    </message>
+    <message>
+        <source>JSON files (*.json)</source>
+        <translation>JSON-Dateien (*.json)</translation>
+    </message>
+    <message>
+        <source>Save list</source>
+        <translation>Liste speichern</translation>
+    </message>
+    <message>
+        <source>%1 saved to %2</source>
+        <translation>%1 gespeichert in %2</translation>
+    </message>
+    <message>
+        <source>The list could not be saved to %1.</source>
+        <translation>Die Liste konnte nicht in %1 gespeichert werden.</translation>
     </message>
 </context>
 <context>

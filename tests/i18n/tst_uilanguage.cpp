@@ -212,7 +212,8 @@ void tst_UiLanguage::contextMenuText()
     });
     QContextMenuEvent event(QContextMenuEvent::Mouse, onRow, viewport->mapToGlobal(onRow));
     QApplication::sendEvent(viewport, &event);
-    QCOMPARE(actions, QStringList{expected(QStringLiteral("Copy IP Address"), QStringLiteral("IP-Adresse kopieren"))});
+    QCOMPARE(actions, (QStringList{expected(QStringLiteral("Copy IP Address"), QStringLiteral("IP-Adresse kopieren")),
+                                   expected(QStringLiteral("Save list…"), QStringLiteral("Liste speichern…"))}));
 }
 
 void tst_UiLanguage::dialogTexts_data()
