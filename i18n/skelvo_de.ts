@@ -237,7 +237,7 @@ Netzwerkeinstellungen. Jeder Start sendet Suchanfragen als Broadcast über alle 
     </message>
     <message>
         <source>Show one row for each device instead of one for each reply</source>
-        <translation>Eine Zeile je Gerät statt einer je Antwort zeigen</translation>
+        <translation>Eine Zeile je Gerät statt je Antwort zeigen</translation>
     </message>
     <message>
         <source>One row per device</source>

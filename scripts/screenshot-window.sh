@@ -58,7 +58,7 @@ done
 shots() {
     local home=$homes/$1
     shift
-    mkdir -p "$home"
+    mkdir -p -m 700 "$home"
     lab_ws env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home" \
         DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$@"
 }

@@ -207,13 +207,8 @@ MainWindow::MainWindow(QWidget *parent)
     ui->treeResults->setSortingEnabled(true);
     ui->treeResults->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    // After sorting is on: a column's title then leaves room for the arrow.
-    if (columnsFitPending) {
-        fittingColumns = true;
-        for (int column = 0; column < ColumnCount; ++column)
-            ui->treeResults->resizeColumnToContents(column);
-        fittingColumns = false;
-    }
+    if (columnsFitPending)
+        fitColumnsToTypicalRows();
     if (!geometryRestored)
         placeForFirstRun();
     connect(ui->treeResults->header(), &QHeaderView::sectionResized, this, [this] {
@@ -363,6 +358,25 @@ void MainWindow::placeForFirstRun()
     const QRect available = screen()->availableGeometry();
     resize(firstRunSize.boundedTo(available.size()));
     move(available.center() - rect().center());
+}
+
+void MainWindow::fitColumnsToTypicalRows()
+{
+    // Before any row has come: the title (after sorting is on, with room for
+    // the arrow) or what a typical row holds, whichever is wider.
+    static const char *const typicalTexts[ColumnCount] = {"255.255.255.255", "Pump station north 12", "0xOLDSN000000001",
+                                                          "", "00-1A-2B-3C-4D-5F"};
+    QTreeWidget *tree = ui->treeResults;
+    // The cell's text margins, as the style draws them.
+    const int margins = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+    fittingColumns = true;
+    for (int column = 0; column < ColumnCount; ++column) {
+        tree->resizeColumnToContents(column);
+        const int typical = tree->fontMetrics().horizontalAdvance(QLatin1String(typicalTexts[column])) + margins;
+        if (tree->header()->sectionSize(column) < typical)
+            tree->header()->resizeSection(column, typical);
+    }
+    fittingColumns = false;
 }
 
 void MainWindow::fitColumnsToContents()

@@ -42,6 +42,7 @@ private:
     BaseDeviceInfo selectedRecord() const;
 
     void placeForFirstRun();
+    void fitColumnsToTypicalRows();
     void fitColumnsToContents();
     void setUpKeys();
     void nameControls();

@@ -210,7 +210,7 @@ void tst_DeviceList::firstRunLayout_data()
 {
     QTest::addColumn<bool>("geometrySaved");
     QTest::addColumn<bool>("headerSaved");
-    QTest::addRow("nothing saved: large, centred, columns fit their titles, then their contents") << false << false;
+    QTest::addRow("nothing saved: large, centred, columns fit titles and typical rows, then their contents") << false << false;
     QTest::addRow("saved geometry wins") << true << false;
     QTest::addRow("saved header layout wins") << false << true;
 }
@@ -250,13 +250,17 @@ void tst_DeviceList::firstRunLayout()
     if (headerSaved) {
         QCOMPARE(widths(), savedWidths.mid(0, 4));
     } else {
-        // Every title in full, all five in sight.
+        // Every title and a typical row in full, all five in sight.
+        const QStringList typical{QStringLiteral("10.232.123.234"), QStringLiteral("Pump station north"),
+                                  QStringLiteral("0xOLDSN000001"), QStringLiteral("655.35"), QStringLiteral("00-1A-2B-3C-4D-5F")};
         int total = 0;
         for (int c = 0; c < 5; ++c) {
-            QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c), qPrintable(tree->headerItem()->text(c)));
-            total += header->sectionSizeHint(c);
+            const int wanted = qMax(header->sectionSizeHint(c), tree->fontMetrics().horizontalAdvance(typical.at(c)));
+            QVERIFY2(header->sectionSize(c) >= wanted, qPrintable(tree->headerItem()->text(c)));
+            total += header->sectionSize(c);
         }
-        QVERIFY(total <= tree->viewport()->width());
+        if (!geometrySaved)  // a smaller saved window may scroll
+            QVERIFY2(total <= tree->viewport()->width(), qPrintable(QString::number(total)));
     }
 
     waitForRows(w, 4);

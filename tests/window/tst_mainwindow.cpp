@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -465,14 +466,11 @@ void tst_MainWindow::layoutRestoredAcrossRuns()
         child.waitForFinished(20000);
         return child.exitCode() == 0 ? child.readAllStandardOutput() : QByteArray("failed");
     };
-    // The first run fits the columns to their titles (and the sort arrow).
-    QTreeWidget titles;
-    titles.setHeaderLabels({QStringLiteral("IP address"), QStringLiteral("Name"), QStringLiteral("Serial number"),
-                            QStringLiteral("Firmware version"), QStringLiteral("MAC address")});
-    titles.setSortingEnabled(true);
-    titles.resizeColumnToContents(1);
-    QCOMPARE(run(QStringLiteral("--report-layout")),
-             QStringLiteral("size 800x450 serial-at 2 name-width %1 sort 0 1\n").arg(titles.header()->sectionSize(1)).toLatin1());
+    // The first run makes the name column wide enough for a typical name.
+    static const QRegularExpression firstRun(QStringLiteral("^size 800x450 serial-at 2 name-width (\\d+) sort 0 1\n$"));
+    const QRegularExpressionMatch first = firstRun.match(QString::fromLatin1(run(QStringLiteral("--report-layout"))));
+    QVERIFY(first.hasMatch());
+    QVERIFY(first.captured(1).toInt() >= QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Pump station north")));
     QCOMPARE(run(QStringLiteral("--save-layout")), QByteArray("size 812x431 serial-at 0 name-width 207 sort 3 0\n"));
     QCOMPARE(run(QStringLiteral("--report-layout")), QByteArray("size 812x431 serial-at 0 name-width 207 sort 3 0\n"));
     QSettings ini(home.path() + QStringLiteral("/Orvel Engineering/Skelvo/settings.ini"), QSettings::IniFormat);
