@@ -1,6 +1,7 @@
 #include "csvreader.h"
 #include "lab.h"
 #include "simulator.h"
+#include "speed.h"
 
 #include <QDir>
 #include <QFile>
@@ -381,14 +382,14 @@ void TestCli::nothingFound()
 
 void TestCli::noUsableInterface()
 {
-    const CliRun run = runCli(home.path(), {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("1")}, Lab::emptyNamespace());
+    const CliRun run = runCli(home.path(), {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("30")}, Lab::emptyNamespace());
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 4);
     QCOMPARE(run.out, QByteArray());
     QVERIFY(run.err.startsWith("skelvo-cli: "));
     QCOMPARE(run.err.count('\n'), 1);
-    // Well before the search time: nothing was tried.
-    QVERIFY(run.elapsedMs < 1000);
+    // Long before the search time: nothing was tried.
+    QVERIFY2(run.elapsedMs < 10000, qPrintable(QString::number(run.elapsedMs)));
 
     const CliRun tavik = runCli(home.path(), {QStringLiteral("set"), QStringLiteral("tavik"), QStringLiteral("TV000031"),
                                               QStringLiteral("--automatic")}, Lab::emptyNamespace());
@@ -545,7 +546,8 @@ void TestCli::tavikSet()
         QCOMPARE(run.out, QByteArray());
         QVERIFY(run.err.startsWith("skelvo-cli: ") && run.err.contains(serial.toUtf8()));
         // Waited the five seconds for a confirmation, not much longer.
-        QVERIFY2(run.elapsedMs >= 4900 && run.elapsedMs < 8000, qPrintable(QString::number(run.elapsedMs)));
+        QVERIFY2(run.elapsedMs >= 4900 && run.elapsedMs < 5000 + 3000 * Speed::sanitizerFactor,
+                 qPrintable(QString::number(run.elapsedMs)));
     }
 }
 
@@ -691,8 +693,8 @@ void TestCli::interrupted()
     QElapsedTimer clock;
     clock.start();
     ::kill(pid_t(process.processId()), signalNumber);
-    QVERIFY(process.waitForFinished(3000));
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(process.waitForFinished(3000 * Speed::sanitizerFactor));
+    QVERIFY2(clock.elapsed() < 1000 * Speed::sanitizerFactor, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 130);
 
