@@ -207,8 +207,6 @@ MainWindow::MainWindow(QWidget *parent)
     ui->treeResults->setSortingEnabled(true);
     ui->treeResults->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    if (columnsFitPending)
-        fitColumnsToTypicalRows();
     if (!geometryRestored)
         placeForFirstRun();
     connect(ui->treeResults->header(), &QHeaderView::sectionResized, this, [this] {
@@ -236,6 +234,10 @@ MainWindow::MainWindow(QWidget *parent)
     nameControls();
 
     StartSearch();
+    // After the probes are on their way: measuring the texts is the slowest
+    // part of building the window, and no row can come before it is shown.
+    if (columnsFitPending)
+        fitColumnsToTypicalRows();
 }
 
 MainWindow::~MainWindow()
