@@ -23,12 +23,26 @@ void onQuitSignal(int)
     [[maybe_unused]] const ssize_t written = ::write(quitSignalPair[0], &byte, 1);
 }
 
+// Installed before anything else is made: the window's search starts at once
+// on worker threads, so a `kill` may come long before the first event loop
+// turn. Its byte waits in the pair until the window can read it.
+bool catchQuitSignals()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, quitSignalPair) != 0)
+        return false;
+    struct sigaction action = {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
+    return true;
+}
+
 // A session that ends, or a plain `kill`, closes the window as its close
 // button would: the layout is saved and every worker thread is joined.
 void closeOnQuitSignals(QWidget *window)
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, quitSignalPair) != 0)
-        return;
     auto *notifier = new QSocketNotifier(quitSignalPair[1], QSocketNotifier::Read, window);
     QObject::connect(notifier, &QSocketNotifier::activated, window, [window, notifier] {
         char byte;
@@ -36,12 +50,6 @@ void closeOnQuitSignals(QWidget *window)
         notifier->setEnabled(false);
         window->close();
     });
-    struct sigaction action = {};
-    action.sa_handler = onQuitSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
-        sigaction(signal, &action, nullptr);
 }
 } // namespace
 #endif
@@ -65,6 +73,9 @@ int main(int argc, char *argv[])
         CommandLine::answerHelpOrVersion(QCoreApplication::arguments());
     }
 
+#ifdef Q_OS_UNIX
+    const bool quitSignalsCaught = catchQuitSignals();
+#endif
     QApplication app(argc, argv);
     nameApplication();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/branding/res/Logo.ico")));
@@ -81,7 +92,8 @@ int main(int argc, char *argv[])
     // destructor saves the layout and joins every worker thread.
     MainWindow window;
 #ifdef Q_OS_UNIX
-    closeOnQuitSignals(&window);
+    if (quitSignalsCaught)
+        closeOnQuitSignals(&window);
 #endif
     window.show();
     return app.exec();

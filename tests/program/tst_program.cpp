@@ -2,12 +2,14 @@
 #include "simulator.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 
@@ -23,6 +25,7 @@ private slots:
     void cleanupTestCase();
     void findsEveryFamilyAndShutsDownCleanly();
     void layoutSurvivesARestart();
+    void quitSignalWhileStarting();
 
 private:
     QString logText() const;
@@ -124,6 +127,21 @@ void tst_Program::layoutSurvivesARestart()
     QCOMPARE(logText().count(QStringLiteral("Search started.")), 2);
     QCOMPARE(logText().count(QStringLiteral("Shutdown.")), 2);
     QCOMPARE(QSettings(ini, QSettings::IniFormat).value(QStringLiteral("MainWindow/geometry")).toByteArray(), savedGeometry);
+}
+
+void tst_Program::quitSignalWhileStarting()
+{
+    // The search runs on worker threads before the window's first event loop
+    // turn; a signal sent as soon as it shows must still close the window.
+    QProcess program;
+    QVERIFY(Lab::startProgram(program, home.path()));
+    QElapsedTimer waited;
+    waited.start();
+    while (!logText().contains(QStringLiteral("Search started.")) && waited.elapsed() < 10000)
+        QThread::usleep(200);
+    QVERIFY(logText().contains(QStringLiteral("Search started.")));
+    QVERIFY(stopProgram(program));
+    QVERIFY(logText().contains(QStringLiteral("Shutdown.")));
 }
 
 QTEST_GUILESS_MAIN(tst_Program)
