@@ -242,6 +242,11 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    // The widgets below still emit while ~QWidget hides and deletes them,
+    // when nothing of this class is left to receive it.
+    for (QWidget *child : findChildren<QWidget *>())
+        disconnect(child, nullptr, this, nullptr);
+
     Settings *settings = Settings::instance();
     settings->setValue(geometryKey, saveGeometry());
     settings->setValue(stateKey, saveState(0));

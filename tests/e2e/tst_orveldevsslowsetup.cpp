@@ -205,6 +205,13 @@ void tst_OrvelDevsSlowSetup::cleanup()
 {
     controller.reset();
     window.reset();
+    // The box that reports a write opens on the active window, none here;
+    // left open, it would outlive the test.
+    QList<QPointer<QWidget>> leftOpen;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        leftOpen << w;
+    for (const QPointer<QWidget> &w : leftOpen)
+        delete w.data();
 }
 
 OrvelDevsSetupDlg *tst_OrvelDevsSlowSetup::visibleDialog() const
