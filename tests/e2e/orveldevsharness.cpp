@@ -652,4 +652,41 @@ void Flows::accountForEveryLineAndBox(const QList<Scenario> &together)
 
 } // namespace OrvelDevsE2e
 
+void OrvelDevsFlowTest::initTestCase()
+{
+    flows.setUp({flowScenarios(), concurrentScenarios()});
+}
+
+void OrvelDevsFlowTest::cleanupTestCase()
+{
+    flows.tearDown();
+}
+
+void OrvelDevsFlowTest::settingsFlow_data()
+{
+    OrvelDevsE2e::Flows::addRows(flowScenarios());
+}
+
+void OrvelDevsFlowTest::settingsFlow()
+{
+    QFETCH(OrvelDevsE2e::Scenario, scenario);
+    flows.runAlone(scenario);
+}
+
+void OrvelDevsFlowTest::concurrentFlows_data()
+{
+    OrvelDevsE2e::Flows::addRows(concurrentScenarios());
+}
+
+void OrvelDevsFlowTest::concurrentFlows()
+{
+    QFETCH(OrvelDevsE2e::Scenario, scenario);
+    flows.runTogether(scenario, concurrentScenarios());
+}
+
+void OrvelDevsFlowTest::concurrentFlowsAccountForEveryLineAndBox()
+{
+    flows.accountForEveryLineAndBox(concurrentScenarios());
+}
+
 #include "orveldevsharness.moc"

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QMessageBox>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -224,3 +225,28 @@ private:
 } // namespace OrvelDevsE2e
 
 Q_DECLARE_METATYPE(OrvelDevsE2e::Scenario)
+
+// A test class of OrvelDevs flows with two tables: rows run one at a time
+// and rows run all at once. A subclass gives the tables. (Outside the
+// namespace: moc misreads this header's raw strings and loses it.)
+class OrvelDevsFlowTest : public QObject
+{
+    Q_OBJECT
+
+protected:
+    virtual QList<OrvelDevsE2e::Scenario> flowScenarios() const = 0;
+    virtual QList<OrvelDevsE2e::Scenario> concurrentScenarios() const = 0;
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void settingsFlow_data();
+    void settingsFlow();
+    void concurrentFlows_data();
+    void concurrentFlows();
+    void concurrentFlowsAccountForEveryLineAndBox();
+
+private:
+    OrvelDevsE2e::Flows flows;
+};

@@ -10,29 +10,17 @@ using namespace OrvelDevsE2e;
 // The OrvelDevs settings flow end to end where config.get decides the row:
 // refused, unreachable, reset, unanswered, late or unreadable answers to the
 // request the setup dialog waits for.
-class tst_OrvelDevsGetE2e : public QObject
+class tst_OrvelDevsGetE2e : public OrvelDevsFlowTest
 {
     Q_OBJECT
 
-private slots:
-    void initTestCase();
-    void cleanupTestCase();
-
-    void settingsFlow_data();
-    void settingsFlow();
-    void concurrentFlows_data();
-    void concurrentFlows();
-    void concurrentFlowsAccountForEveryLineAndBox();
-
-private:
-    static QList<Scenario> flowScenarios();
-    static QList<Scenario> concurrentScenarios();
-
-    Flows flows;
+protected:
+    QList<Scenario> flowScenarios() const override;
+    QList<Scenario> concurrentScenarios() const override;
 };
 
 // Rows run one at a time.
-QList<Scenario> tst_OrvelDevsGetE2e::flowScenarios()
+QList<Scenario> tst_OrvelDevsGetE2e::flowScenarios() const
 {
     QList<Scenario> rows;
     {
@@ -53,7 +41,7 @@ QList<Scenario> tst_OrvelDevsGetE2e::flowScenarios()
 
 // Rows run all at once: each waits for its own time-outs, so together they take
 // as long as the slowest.
-QList<Scenario> tst_OrvelDevsGetE2e::concurrentScenarios()
+QList<Scenario> tst_OrvelDevsGetE2e::concurrentScenarios() const
 {
     constexpr int getQuiet = 3400;  // past the 3000 ms time-out of a config.get
     QList<Scenario> rows;
@@ -154,43 +142,6 @@ QList<Scenario> tst_OrvelDevsGetE2e::concurrentScenarios()
         rows << s;
     }
     return rows;
-}
-
-void tst_OrvelDevsGetE2e::initTestCase()
-{
-    flows.setUp({flowScenarios(), concurrentScenarios()});
-}
-
-void tst_OrvelDevsGetE2e::cleanupTestCase()
-{
-    flows.tearDown();
-}
-
-void tst_OrvelDevsGetE2e::settingsFlow_data()
-{
-    Flows::addRows(flowScenarios());
-}
-
-void tst_OrvelDevsGetE2e::settingsFlow()
-{
-    QFETCH(Scenario, scenario);
-    flows.runAlone(scenario);
-}
-
-void tst_OrvelDevsGetE2e::concurrentFlows_data()
-{
-    Flows::addRows(concurrentScenarios());
-}
-
-void tst_OrvelDevsGetE2e::concurrentFlows()
-{
-    QFETCH(Scenario, scenario);
-    flows.runTogether(scenario, concurrentScenarios());
-}
-
-void tst_OrvelDevsGetE2e::concurrentFlowsAccountForEveryLineAndBox()
-{
-    flows.accountForEveryLineAndBox(concurrentScenarios());
 }
 
 QTEST_MAIN(tst_OrvelDevsGetE2e)

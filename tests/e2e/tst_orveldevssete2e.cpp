@@ -10,29 +10,17 @@ using namespace OrvelDevsE2e;
 // The OrvelDevs settings flow end to end up to config.set and reboot: fixed
 // and automatic settings, records sent without a dialog, and every way the
 // device can fail the change.
-class tst_OrvelDevsSetE2e : public QObject
+class tst_OrvelDevsSetE2e : public OrvelDevsFlowTest
 {
     Q_OBJECT
 
-private slots:
-    void initTestCase();
-    void cleanupTestCase();
-
-    void settingsFlow_data();
-    void settingsFlow();
-    void concurrentFlows_data();
-    void concurrentFlows();
-    void concurrentFlowsAccountForEveryLineAndBox();
-
-private:
-    static QList<Scenario> flowScenarios();
-    static QList<Scenario> concurrentScenarios();
-
-    Flows flows;
+protected:
+    QList<Scenario> flowScenarios() const override;
+    QList<Scenario> concurrentScenarios() const override;
 };
 
 // Rows run one at a time.
-QList<Scenario> tst_OrvelDevsSetE2e::flowScenarios()
+QList<Scenario> tst_OrvelDevsSetE2e::flowScenarios() const
 {
     QList<Scenario> rows;
     {
@@ -159,7 +147,7 @@ QList<Scenario> tst_OrvelDevsSetE2e::flowScenarios()
 
 // Rows run all at once: each waits for its own time-outs, so together they take
 // as long as the slowest.
-QList<Scenario> tst_OrvelDevsSetE2e::concurrentScenarios()
+QList<Scenario> tst_OrvelDevsSetE2e::concurrentScenarios() const
 {
     constexpr int setQuiet = 5400;  // past the 5000 ms time-out of a config.set
     QList<Scenario> rows;
@@ -269,43 +257,6 @@ QList<Scenario> tst_OrvelDevsSetE2e::concurrentScenarios()
         rows << s;
     }
     return rows;
-}
-
-void tst_OrvelDevsSetE2e::initTestCase()
-{
-    flows.setUp({flowScenarios(), concurrentScenarios()});
-}
-
-void tst_OrvelDevsSetE2e::cleanupTestCase()
-{
-    flows.tearDown();
-}
-
-void tst_OrvelDevsSetE2e::settingsFlow_data()
-{
-    Flows::addRows(flowScenarios());
-}
-
-void tst_OrvelDevsSetE2e::settingsFlow()
-{
-    QFETCH(Scenario, scenario);
-    flows.runAlone(scenario);
-}
-
-void tst_OrvelDevsSetE2e::concurrentFlows_data()
-{
-    Flows::addRows(concurrentScenarios());
-}
-
-void tst_OrvelDevsSetE2e::concurrentFlows()
-{
-    QFETCH(Scenario, scenario);
-    flows.runTogether(scenario, concurrentScenarios());
-}
-
-void tst_OrvelDevsSetE2e::concurrentFlowsAccountForEveryLineAndBox()
-{
-    flows.accountForEveryLineAndBox(concurrentScenarios());
 }
 
 QTEST_MAIN(tst_OrvelDevsSetE2e)
