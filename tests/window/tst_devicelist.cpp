@@ -1,6 +1,7 @@
 #include "lab.h"
 #include "logger.h"
 #include "mainwindow.h"
+#include "shownwindow.h"
 #include "settings.h"
 #include "simulator.h"
 
@@ -38,20 +39,8 @@ const QStringList manyDevices{QStringLiteral("--quiet"), QStringLiteral("--gener
                               QStringLiteral("--generate"), QStringLiteral("tavik:1500:10.232.16.1")};
 constexpr int manyRows = 3000;
 
-struct Window
+struct Window : ShownWindow
 {
-    Window() { window.show(); }
-    template <typename T>
-    T *child(const char *name) const { return window.findChild<T *>(QLatin1String(name)); }
-    QTreeWidget *tree() const { return child<QTreeWidget>("treeResults"); }
-    QLineEdit *filter() const { return child<QLineEdit>("lineFilter"); }
-    QCheckBox *onePerDevice() const { return child<QCheckBox>("checkOnePerDevice"); }
-    QString count() const { return child<QLabel>("labelCount")->text(); }
-    QTreeWidgetItem *rowOf(const QString &ip) const
-    {
-        const QList<QTreeWidgetItem *> found = tree()->findItems(ip, Qt::MatchExactly, 0);
-        return found.isEmpty() ? nullptr : found.first();
-    }
     QStringList shownAddresses() const
     {
         QStringList shown;
@@ -94,7 +83,6 @@ struct Window
         QTRY_VERIFY(filter()->hasFocus());
         QTest::keyClicks(filter(), text);
     }
-    MainWindow window;
 };
 
 QByteArray treeState(const QList<int> &widths)

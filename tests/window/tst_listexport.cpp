@@ -2,6 +2,7 @@
 #include "lab.h"
 #include "logger.h"
 #include "mainwindow.h"
+#include "shownwindow.h"
 #include "settings.h"
 #include "simulator.h"
 
@@ -52,24 +53,7 @@ const QList<Expected> everyDevice{
      QStringLiteral("1.a"), QStringLiteral("00-1A-2B-3C-4D-5F")},
 };
 
-struct Window
-{
-    Window() { window.show(); }
-    template <typename T>
-    T *child(const char *name) const { return window.findChild<T *>(QLatin1String(name)); }
-    QTreeWidget *tree() const { return child<QTreeWidget>("treeResults"); }
-    MainWindow window;
-};
-
-template <typename T>
-T *visibleTopLevel()
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
-            return t;
-    }
-    return nullptr;
-}
+using Window = ShownWindow;
 
 // The folder listing, for "nothing was left behind".
 QStringList entries(const QString &folder)
@@ -125,10 +109,7 @@ void tst_ListExport::init()
 
 void tst_ListExport::cleanup()
 {
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (qobject_cast<QDialog *>(w))
-            w->close();
-    }
+    closeDialogs();
 }
 
 QString tst_ListExport::saveWithKeyboard(Window &w, const QString &name, bool chooseJson)

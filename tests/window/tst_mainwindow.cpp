@@ -2,6 +2,7 @@
 #include "logcapture.h"
 #include "logger.h"
 #include "mainwindow.h"
+#include "shownwindow.h"
 #include "orveldevssetupdlg.h"
 #include "simulator.h"
 #include "taviksetupdlg.h"
@@ -40,29 +41,7 @@ public slots:
     void open(const QUrl &url) { urls.append(url); }
 };
 
-struct Window
-{
-    Window() { window.show(); }
-    template <typename T>
-    T *child(const char *name) const { return window.findChild<T *>(QLatin1String(name)); }
-    QTreeWidget *tree() const { return child<QTreeWidget>("treeResults"); }
-    QTreeWidgetItem *rowOf(const QString &ip) const
-    {
-        const QList<QTreeWidgetItem *> found = tree()->findItems(ip, Qt::MatchExactly, 0);
-        return found.isEmpty() ? nullptr : found.first();
-    }
-    MainWindow window;
-};
-
-template <typename T>
-T *visibleTopLevel()
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
-            return t;
-    }
-    return nullptr;
-}
+using Window = ShownWindow;
 
 // Child modes: one run of the program's window in a process of its own, so
 // the settings file is written at process exit as in real use.
@@ -142,10 +121,7 @@ void tst_MainWindow::cleanupTestCase()
 
 void tst_MainWindow::cleanup()
 {
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (qobject_cast<QDialog *>(w))
-            w->close();
-    }
+    closeDialogs();
 }
 
 void tst_MainWindow::waitForRows(Window &w, int count)

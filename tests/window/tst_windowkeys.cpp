@@ -1,6 +1,7 @@
 #include "lab.h"
 #include "logger.h"
 #include "mainwindow.h"
+#include "shownwindow.h"
 #include "orveldevssetupdlg.h"
 #include "settings.h"
 #include "simulator.h"
@@ -31,20 +32,8 @@ const QStringList devices{
     QStringLiteral("family=orvel,ip=10.232.3.4,name=Pump,serial=42,fw=1.a,mac=00:1a:2b:3c:4d:5f,ipmode=0,netmask=255.255.255.0,gateway=10.232.0.254"),
 };
 
-struct Window
+struct Window : ShownWindow
 {
-    Window() { window.show(); }
-    template <typename T>
-    T *child(const char *name) const { return window.findChild<T *>(QLatin1String(name)); }
-    QTreeWidget *tree() const { return child<QTreeWidget>("treeResults"); }
-    QPushButton *search() const { return child<QPushButton>("pushSearch"); }
-    QPushButton *stop() const { return child<QPushButton>("pushStop"); }
-    bool searching() const { return !search()->isEnabled() && stop()->isEnabled(); }
-    QTreeWidgetItem *rowOf(const QString &ip) const
-    {
-        const QList<QTreeWidgetItem *> found = tree()->findItems(ip, Qt::MatchExactly, 0);
-        return found.isEmpty() ? nullptr : found.first();
-    }
     void waitForRows(int count) { QTRY_COMPARE_WITH_TIMEOUT(tree()->topLevelItemCount(), count, 5000); }
     void focusList()
     {
@@ -52,18 +41,7 @@ struct Window
         tree()->setFocus();
         QTRY_VERIFY(tree()->hasFocus());
     }
-    MainWindow window;
 };
-
-template <typename T>
-T *visibleTopLevel()
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
-            return t;
-    }
-    return nullptr;
-}
 
 // The widgets a user acts on or is told something by: everything that takes
 // the keyboard focus, every button, and the window's progress and count.
@@ -134,10 +112,7 @@ void tst_WindowKeys::init()
 
 void tst_WindowKeys::cleanup()
 {
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (qobject_cast<QDialog *>(w))
-            w->close();
-    }
+    closeDialogs();
 }
 
 void tst_WindowKeys::searchKeys_data()
