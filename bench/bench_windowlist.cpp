@@ -1,6 +1,5 @@
 #include "benchlab.h"
 #include "logcapture.h"
-#include "logger.h"
 #include "mainwindow.h"
 
 #include <QApplication>
@@ -136,17 +135,7 @@ private:
 void bench_WindowList::initTestCase()
 {
     SKELVO_REQUIRE_LAB();
-    QVERIFY(home.isValid());
-    qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    QCoreApplication::setOrganizationName(QStringLiteral("Orvel Engineering"));
-    QCoreApplication::setApplicationName(QStringLiteral("Skelvo"));
-    Logger::init();
-    QVERIFY(BenchLab::startSimulator(simulator, {
-        QStringLiteral("--quiet"),
-        QStringLiteral("--generate"), QStringLiteral("new:%1:10.232.0.1").arg(perFamily),
-        QStringLiteral("--generate"), QStringLiteral("tavik:%1:10.232.0.1").arg(perFamily),
-    }));
+    QVERIFY(BenchLab::startWindowBench(home, simulator, perFamily));
 }
 
 void bench_WindowList::cleanupTestCase()

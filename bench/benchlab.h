@@ -1,10 +1,12 @@
 #pragma once
 
 #include "lab.h"
+#include "logger.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -17,6 +19,25 @@ inline bool startSimulator(QProcess &simulator, const QStringList &arguments)
 {
     Lab::startInDeviceNamespace(simulator, Lab::simulatorPath(), arguments);
     return simulator.waitForReadyRead(30000) && simulator.readLine().startsWith("devsim ready");
+}
+
+// For the window benchmarks: the log and settings in a home of their own,
+// the program's names and log, and a simulator with `perFamily` devices each
+// of the new and the Tavik family.
+inline bool startWindowBench(const QTemporaryDir &home, QProcess &simulator, int perFamily)
+{
+    if (!home.isValid())
+        return false;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvel Engineering"));
+    QCoreApplication::setApplicationName(QStringLiteral("Skelvo"));
+    Logger::init();
+    return startSimulator(simulator, {
+        QStringLiteral("--quiet"),
+        QStringLiteral("--generate"), QStringLiteral("new:%1:10.232.0.1").arg(perFamily),
+        QStringLiteral("--generate"), QStringLiteral("tavik:%1:10.232.0.1").arg(perFamily),
+    });
 }
 
 // Blocks (without running this thread's event loop) until the simulator has

@@ -18,9 +18,9 @@ fi
 "$root/scripts/build.sh" || exit 1
 
 . "$root/scripts/lab.sh"
-xvfb=
+. "$root/scripts/xvfb.sh"
 cleanup() {
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    xvfb_down
     lab_down
 }
 trap cleanup EXIT
@@ -52,10 +52,8 @@ if [ -n "${DISPLAY:-}" ] && [ -z "${SKELVO_DEMO_HEADLESS:-}" ]; then
     exit 0
 fi
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-sleep 1
+xvfb_up 1024x768 || exit 1
+display=$XVFB_DISPLAY
 (run_skelvo "$display") &
 app=$!
 # The devices answer within milliseconds; give the bar time to move.

@@ -11,19 +11,8 @@ cd "$root"
 cmake --preset default >/dev/null
 cmake --build --preset default --target dialogshots
 
-display=77
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
-    display=$((display + 1))
-done
+. "$root/scripts/xvfb.sh"
+trap xvfb_down EXIT
+xvfb_up 1024x768
 
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null || true' EXIT
-
-for _ in $(seq 100); do
-    [ -e "/tmp/.X11-unix/X$display" ] && break
-    kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb did not start on :$display" >&2; exit 1; }
-    sleep 0.1
-done
-
-DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$build/tools/dialogshots/dialogshots" "$out"
+DISPLAY="$XVFB_DISPLAY" QT_QPA_PLATFORM=xcb "$build/tools/dialogshots/dialogshots" "$out"

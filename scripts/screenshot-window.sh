@@ -19,10 +19,10 @@ cmake -S "$root" -B "$build" -G Ninja >/dev/null || exit 1
 cmake --build "$build" --target windowshots devsim || exit 1
 
 . "$root/scripts/lab.sh"
-xvfb=
+. "$root/scripts/xvfb.sh"
 homes=$(mktemp -d /tmp/skelvo-shots.XXXXXX)
 cleanup() {
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    xvfb_down
     lab_down
     rm -rf "$homes"
 }
@@ -42,17 +42,7 @@ lab_dev "$build/tools/devsim/devsim" --quiet \
     --device 'family=orvel,ip=10.232.0.52,name=Valve%20bank%20%C3%BC,serial=43,fw=1.c,mac=70:b3:d5:01:02:04' \
     > /dev/null &
 
-display=77
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
-    display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do
-    [ -e "/tmp/.X11-unix/X$display" ] && break
-    kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb did not start on :$display" >&2; exit 1; }
-    sleep 0.1
-done
+xvfb_up 1920x1080 || exit 1
 
 # shots NAME [extra environment...] -- [windowshots arguments...]: one run, a home of its own.
 shots() {
@@ -60,7 +50,7 @@ shots() {
     shift
     mkdir -p -m 700 "$home"
     lab_ws env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home" \
-        DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$@"
+        DISPLAY="$XVFB_DISPLAY" QT_QPA_PLATFORM=xcb "$@"
 }
 status=0
 shots plain "$build/tools/windowshots/windowshots" "$out" || status=1
