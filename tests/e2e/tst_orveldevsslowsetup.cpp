@@ -158,6 +158,7 @@ private:
     std::unique_ptr<ReachableController> controller;
     std::unique_ptr<QWidget> window;
     QStringList errorBoxes;
+    QStringList otherBoxes;
     QTimer boxPoll;
 };
 
@@ -175,12 +176,12 @@ void tst_OrvelDevsSlowSetup::initTestCase()
                  QStringLiteral("--device"), QStringLiteral("family=orvel,ip=%1,fault=no-rpc").arg(refusingSlowDevice),
              }),
              qPrintable(simulator.errors()));
-    // The "Error" box blocks its caller: note its text and close it.
+    // The "Error" box blocks its caller: note every box's text and close it.
     connect(&boxPoll, &QTimer::timeout, this, [this] {
         for (QWidget *w : QApplication::topLevelWidgets()) {
             auto *box = qobject_cast<QMessageBox *>(w);
-            if (box && box->isVisible() && box->windowTitle() == QLatin1String("Error")) {
-                errorBoxes << box->text();
+            if (box && box->isVisible()) {
+                (box->windowTitle() == QLatin1String("Error") ? errorBoxes : otherBoxes) << box->text();
                 box->button(QMessageBox::Ok)->click();
             }
         }
@@ -199,6 +200,7 @@ void tst_OrvelDevsSlowSetup::init()
     controller = std::make_unique<ReachableController>();
     controller->startWorkerThread();
     errorBoxes.clear();
+    otherBoxes.clear();
 }
 
 void tst_OrvelDevsSlowSetup::cleanup()
@@ -206,7 +208,7 @@ void tst_OrvelDevsSlowSetup::cleanup()
     controller.reset();
     window.reset();
     // The box that reports a write opens on the active window, none here;
-    // left open, it would outlive the test.
+    // a test that fails before it is closed must not leave it behind.
     QList<QPointer<QWidget>> leftOpen;
     for (QWidget *w : QApplication::topLevelWidgets())
         leftOpen << w;
@@ -257,6 +259,7 @@ void tst_OrvelDevsSlowSetup::secondSetupRefusedWhileFirstConnects()
     const int beforeSet = simulator.mark();
     dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->click();
     QVERIFY(simulator.waitForLine(QStringLiteral("settings %1 ").arg(slowDevice), beforeSet, 5000));
+    QTRY_COMPARE_WITH_TIMEOUT(otherBoxes, QStringList{QStringLiteral("<b>Device parameters updated, status: Success.</b>")}, 5000);
     QVERIFY(simulator.linesStartingWith(QStringLiteral("settings %1 ").arg(otherDevice), from).isEmpty());
     QVERIFY(!requested(otherDevice, QStringLiteral("config.get"), from));
     QVERIFY(errorBoxes.isEmpty());
