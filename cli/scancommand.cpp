@@ -8,6 +8,7 @@
 #include "recordwriter.h"
 #include "tavikworker.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QTimer>
 
@@ -76,6 +77,9 @@ void ScanCommand::interrupt()
     if (done)
         return;
     stopWorkers();
+    // Replies decoded before the signal may still wait in this thread's
+    // queue; they are part of what was found.
+    QCoreApplication::sendPostedEvents();
     finish(ExitStatus::interrupted);
 }
 

@@ -678,17 +678,28 @@ void TestCli::interrupted()
     QFETCH(int, signalNumber);
     Simulator simulator;
     QVERIFY(simulator.start(deviceArguments));
-    const int mark = simulator.mark();
 
+    const QString log = home.path() + QStringLiteral("/data/Orvel Engineering/Skelvo/Skelvo.log");
+    const qint64 logBefore = QFileInfo(log).size();
     QProcess process;
     prepare(process, home.path());
     process.start(cliPath(), {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("3600"), QStringLiteral("--format"),
                               QStringLiteral("csv")});
     QVERIFY(process.waitForStarted());
-    // Every device has answered once its family's probe got a reply out.
-    QVERIFY(simulator.waitForLine(QStringLiteral("probe orvel"), mark));
-    QVERIFY(simulator.waitForLine(QStringLiteral("probe old detail"), mark));
-    QTRY_VERIFY(simulator.linesStartingWith(QStringLiteral("probe "), mark).size() >= 5);
+    // Interrupted once the program has decoded every device (its log says
+    // so), not merely once the simulator has sent the replies: a slow build
+    // may still hold some of them unread.
+    const auto foundSoFar = [&] {
+        QFile file(log);
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(qMax<qint64>(0, logBefore)))
+            return 0;
+        const QString text = QString::fromUtf8(file.readAll());
+        int found = 0;
+        for (const QStringList &device : expectedDevices)
+            found += text.contains(QStringLiteral("| IP: \"%1\" |").arg(device.at(1))) ? 1 : 0;
+        return found;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(foundSoFar(), int(expectedDevices.size()), int(5000 * Speed::sanitizerFactor));
 
     QElapsedTimer clock;
     clock.start();
