@@ -1,7 +1,7 @@
 #pragma once
 
 #include "lab.h"
-#include "logger.h"
+#include "logcapture.h"
 
 #include <QFile>
 #include <QProcess>
@@ -30,9 +30,7 @@ inline bool startWindowBench(const QTemporaryDir &home, QProcess &simulator, int
         return false;
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    QCoreApplication::setOrganizationName(QStringLiteral("Orvel Engineering"));
-    QCoreApplication::setApplicationName(QStringLiteral("Skelvo"));
-    Logger::init();
+    startProgramLog();
     return startSimulator(simulator, {
         QStringLiteral("--quiet"),
         QStringLiteral("--generate"), QStringLiteral("new:%1:10.232.0.1").arg(perFamily),

@@ -2,9 +2,8 @@
 
 #include "basedeviceinfo.h"
 #include "lab.h"
-#include "logger.h"
+#include "logcapture.h"
 
-#include <QCoreApplication>
 #include <QStringList>
 #include <QTest>
 
@@ -25,13 +24,6 @@ inline const QString debugLevel = QStringLiteral(" DEBUG  ");
 inline const QString infoLevel = QStringLiteral("  INFO  ");
 inline const QString warningLevel = QStringLiteral("WARNING ");
 inline const QString socketsClosed = QStringLiteral("All sockets closed and scheduled for deletion.");
-
-inline void initLogging()
-{
-    QCoreApplication::setOrganizationName(QStringLiteral("Orvel Engineering"));
-    QCoreApplication::setApplicationName(QStringLiteral("Skelvo"));
-    Logger::init();
-}
 
 // The "Sent" line of the framework, from a literal template whose %1 is the
 // lab's interface name (it changes with every lab).

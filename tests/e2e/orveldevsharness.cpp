@@ -468,7 +468,7 @@ bool sameList(const QStringList &actual, const QStringList &expected, const char
 void Flows::setUp(const QList<QList<Scenario>> &tables)
 {
     SKELVO_REQUIRE_LAB();
-    E2e::initLogging();
+    startProgramLog();
     // The rows spell the lab's addresses out.
     QCOMPARE(Lab::workstationAddress().toString(), workstation);
     QCOMPARE(Lab::deviceAddress(11).toString(), QStringLiteral("10.232.0.11"));

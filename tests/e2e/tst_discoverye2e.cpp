@@ -94,7 +94,7 @@ void tst_DiscoveryE2e::initTestCase()
     SKELVO_REQUIRE_LAB();
     if (Lab::simulatorPath().isEmpty())
         QSKIP("SKELVO_DEVSIM is not set: the simulator was not built");
-    initLogging();
+    startProgramLog();
     QVERIFY2(simulator.start(simulatorArguments), qPrintable(simulator.errors()));
     QCOMPARE(simulator.linesStartingWith(QStringLiteral("devsim ready"), 0),
              QStringList{QStringLiteral("devsim ready: 29 devices (old 7, new 7, tavik 7, orvel 8), 8 rpc listeners")});

@@ -2,7 +2,7 @@
 #include "ipaddressedit.h"
 #include "jsondata.h"
 #include "lab.h"
-#include "logger.h"
+#include "logcapture.h"
 #include "orveldevscontroller.h"
 #include "orveldevssetupdlg.h"
 #include "orveldevsworker.h"
@@ -165,9 +165,7 @@ private:
 void tst_OrvelDevsSlowSetup::initTestCase()
 {
     SKELVO_REQUIRE_LAB();
-    QCoreApplication::setOrganizationName(QStringLiteral("Orvel Engineering"));
-    QCoreApplication::setApplicationName(QStringLiteral("Skelvo"));
-    Logger::init();
+    startProgramLog();
     QVERIFY2(simulator.start({
                  QStringLiteral("--device"),
                  QStringLiteral("family=orvel,ip=%1,ipmode=0,netmask=255.255.255.0,gateway=10.232.0.1").arg(slowDevice),

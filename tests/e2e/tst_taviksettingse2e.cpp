@@ -73,7 +73,7 @@ void tst_TavikSettingsE2e::initTestCase()
     SKELVO_REQUIRE_LAB();
     if (Lab::simulatorPath().isEmpty())
         QSKIP("SKELVO_DEVSIM is not set: the simulator was not built");
-    initLogging();
+    startProgramLog();
     QVERIFY2(simulator.start(simulatorArguments), qPrintable(simulator.errors()));
 }
 

@@ -1,6 +1,5 @@
 #include "lab.h"
 #include "logcapture.h"
-#include "logger.h"
 #include "mainwindow.h"
 #include "orveldevscontroller.h"
 #include "orveldevssetupdlg.h"
@@ -138,9 +137,7 @@ struct BoxReader
 void tst_UiLanguage::initTestCase()
 {
     SKELVO_REQUIRE_LAB();
-    QCoreApplication::setOrganizationName(QStringLiteral("Orvel Engineering"));
-    QCoreApplication::setApplicationName(QStringLiteral("Skelvo"));
-    Logger::init();
+    startProgramLog();
     // One device, so the list has a row for the context menu.
     QVERIFY2(simulator.start({QStringLiteral("--device"), QStringLiteral("family=tavik,ip=10.232.3.3,name=Model-A,serial=1234,fw=1.07")}),
              qPrintable(simulator.errors()));

@@ -1,5 +1,8 @@
 #include "logcapture.h"
 
+#include "logger.h"
+
+#include <QCoreApplication>
 #include <QFile>
 #include <QStandardPaths>
 
@@ -41,4 +44,11 @@ QStringList LogCapture::messages(const QString &level) const
             result.append(line.mid(29));
     }
     return result;
+}
+
+void startProgramLog()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvel Engineering"));
+    QCoreApplication::setApplicationName(QStringLiteral("Skelvo"));
+    Logger::init();
 }

@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+// Names the application as the programs do and starts the logger: the log
+// then lands where the program's would, under the test's own home.
+void startProgramLog();
+
 // Reads what the logger appended to the test's own Skelvo.log since the
 // capture was made. Call Logger::init() (after naming the application) first.
 class LogCapture

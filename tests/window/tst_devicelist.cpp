@@ -1,5 +1,5 @@
 #include "lab.h"
-#include "logger.h"
+#include "logcapture.h"
 #include "mainwindow.h"
 #include "shownwindow.h"
 #include "settings.h"
@@ -144,9 +144,7 @@ private:
 void tst_DeviceList::initTestCase()
 {
     SKELVO_REQUIRE_LAB();
-    QCoreApplication::setOrganizationName(QStringLiteral("Orvel Engineering"));
-    QCoreApplication::setApplicationName(QStringLiteral("Skelvo"));
-    Logger::init();
+    startProgramLog();
     useDevices(fourDevices);
 }
 

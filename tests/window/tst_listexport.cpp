@@ -1,6 +1,6 @@
 #include "csvreader.h"
 #include "lab.h"
-#include "logger.h"
+#include "logcapture.h"
 #include "mainwindow.h"
 #include "shownwindow.h"
 #include "settings.h"
@@ -91,9 +91,7 @@ void tst_ListExport::initTestCase()
 {
     SKELVO_REQUIRE_LAB();
     QVERIFY(folder.isValid());
-    QCoreApplication::setOrganizationName(QStringLiteral("Orvel Engineering"));
-    QCoreApplication::setApplicationName(QStringLiteral("Skelvo"));
-    Logger::init();
+    startProgramLog();
     QVERIFY2(simulator.start(devices), qPrintable(simulator.errors()));
 }
 

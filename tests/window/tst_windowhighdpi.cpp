@@ -1,5 +1,5 @@
 #include "lab.h"
-#include "logger.h"
+#include "logcapture.h"
 #include "mainwindow.h"
 #include "settings.h"
 
@@ -66,9 +66,7 @@ private slots:
 void tst_WindowHighDpi::initTestCase()
 {
     SKELVO_REQUIRE_LAB();
-    QCoreApplication::setOrganizationName(QStringLiteral("Orvel Engineering"));
-    QCoreApplication::setApplicationName(QStringLiteral("Skelvo"));
-    Logger::init();
+    startProgramLog();
     Settings::instance()->clear();
     QCOMPARE(qApp->devicePixelRatio(), 2.0);
 }

@@ -1,5 +1,5 @@
 #include "lab.h"
-#include "logger.h"
+#include "logcapture.h"
 #include "mainwindow.h"
 #include "shownwindow.h"
 #include "orveldevssetupdlg.h"
@@ -94,9 +94,7 @@ private:
 void tst_WindowKeys::initTestCase()
 {
     SKELVO_REQUIRE_LAB();
-    QCoreApplication::setOrganizationName(QStringLiteral("Orvel Engineering"));
-    QCoreApplication::setApplicationName(QStringLiteral("Skelvo"));
-    Logger::init();
+    startProgramLog();
     QVERIFY2(simulator.start(devices), qPrintable(simulator.errors()));
 }
 
