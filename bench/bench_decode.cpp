@@ -1,9 +1,9 @@
 #include "logger.h"
-#include "newprotocolworker.h"
-#include "oldprotocolworker.h"
-#include "orveldevsworker.h"
+#include "new/newprotocolworker.h"
+#include "old/oldprotocolworker.h"
+#include "orveldevs/orveldevsworker.h"
 #include "replies.h"
-#include "tavikworker.h"
+#include "tavik/tavikworker.h"
 
 #include <QHostAddress>
 #include <QNetworkDatagram>

@@ -1,6 +1,6 @@
 #include "benchlab.h"
 #include "logger.h"
-#include "newprotocolworker.h"
+#include "new/newprotocolworker.h"
 
 #include <QElapsedTimer>
 #include <QNetworkDatagram>

@@ -2,11 +2,11 @@
 
 #include "console.h"
 #include "exitstatus.h"
-#include "newprotocolworker.h"
-#include "oldprotocolworker.h"
-#include "orveldevsworker.h"
+#include "new/newprotocolworker.h"
+#include "old/oldprotocolworker.h"
+#include "orveldevs/orveldevsworker.h"
 #include "recordwriter.h"
-#include "tavikworker.h"
+#include "tavik/tavikworker.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -5,7 +5,7 @@
 #include "exitstatus.h"
 #include "linkconfig.h"
 #include "recordwriter.h"
-#include "tavikworker.h"
+#include "tavik/tavikworker.h"
 
 #include <QTimer>
 

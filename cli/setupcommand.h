@@ -2,7 +2,7 @@
 
 #include "clirequest.h"
 #include "jsondata.h"
-#include "orveldevsworker.h"
+#include "orveldevs/orveldevsworker.h"
 
 #include <QObject>
 

@@ -1,5 +1,5 @@
 #include "fuzzsupport.h"
-#include "newprotocolworker.h"
+#include "new/newprotocolworker.h"
 
 #include <cstring>
 

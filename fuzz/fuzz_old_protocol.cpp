@@ -1,5 +1,5 @@
 #include "fuzzsupport.h"
-#include "oldprotocolworker.h"
+#include "old/oldprotocolworker.h"
 
 // One worker for the whole run, so first answers fill the table that later
 // detail answers read. The worker never opens a socket: Start is not called,

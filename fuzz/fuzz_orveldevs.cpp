@@ -1,5 +1,5 @@
 #include "fuzzsupport.h"
-#include "orveldevsworker.h"
+#include "orveldevs/orveldevsworker.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,6 +1,6 @@
 #include "fuzzsupport.h"
 #include "linkconfig.h"
-#include "orveldevsworker.h"
+#include "orveldevs/orveldevsworker.h"
 
 #include <QDeadlineTimer>
 #include <QTcpServer>

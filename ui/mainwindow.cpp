@@ -2,12 +2,12 @@
 #include "ui_mainwindow.h"
 
 #include "devicemanager.h"
-#include "newprotocolcontroller.h"
-#include "oldprotocolcontroller.h"
-#include "orveldevscontroller.h"
+#include "new/newprotocolcontroller.h"
+#include "old/oldprotocolcontroller.h"
+#include "orveldevs/orveldevscontroller.h"
 #include "recordwriter.h"
 #include "settings.h"
-#include "tavikcontroller.h"
+#include "tavik/tavikcontroller.h"
 #include "version.h"
 
 #include <QAction>

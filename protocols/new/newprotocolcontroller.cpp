@@ -1,6 +1,6 @@
-#include "newprotocolcontroller.h"
+#include "new/newprotocolcontroller.h"
 
-#include "newprotocolworker.h"
+#include "new/newprotocolworker.h"
 
 NewProtocolController::NewProtocolController()
 {

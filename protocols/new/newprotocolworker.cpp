@@ -1,4 +1,4 @@
-#include "newprotocolworker.h"
+#include "new/newprotocolworker.h"
 
 #include "replyfields.h"
 

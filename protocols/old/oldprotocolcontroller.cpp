@@ -1,6 +1,6 @@
-#include "oldprotocolcontroller.h"
+#include "old/oldprotocolcontroller.h"
 
-#include "oldprotocolworker.h"
+#include "old/oldprotocolworker.h"
 
 OldProtocolController::OldProtocolController()
 {

@@ -1,4 +1,4 @@
-#include "oldprotocolworker.h"
+#include "old/oldprotocolworker.h"
 
 #include "replyfields.h"
 

@@ -1,8 +1,8 @@
-#include "orveldevscontroller.h"
+#include "orveldevs/orveldevscontroller.h"
 
 #include "jsondata.h"
 #include "orveldevssetupdlg.h"
-#include "orveldevsworker.h"
+#include "orveldevs/orveldevsworker.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "orveldevsworker.h"
+#include "orveldevs/orveldevsworker.h"
 
 #include "replyfields.h"
 

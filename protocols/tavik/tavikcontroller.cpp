@@ -1,7 +1,7 @@
-#include "tavikcontroller.h"
+#include "tavik/tavikcontroller.h"
 
 #include "taviksetupdlg.h"
-#include "tavikworker.h"
+#include "tavik/tavikworker.h"
 
 
 TavikController::TavikController()

@@ -1,4 +1,4 @@
-#include "tavikworker.h"
+#include "tavik/tavikworker.h"
 
 #include "replyfields.h"
 

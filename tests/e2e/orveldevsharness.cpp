@@ -6,9 +6,9 @@
 #include "lab.h"
 #include "linkconfig.h"
 #include "logcapture.h"
-#include "orveldevscontroller.h"
+#include "orveldevs/orveldevscontroller.h"
 #include "orveldevssetupdlg.h"
-#include "orveldevsworker.h"
+#include "orveldevs/orveldevsworker.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -6,11 +6,11 @@
 #include "e2esupport.h"
 #include "lab.h"
 #include "logcapture.h"
-#include "newprotocolcontroller.h"
-#include "oldprotocolcontroller.h"
-#include "orveldevscontroller.h"
+#include "new/newprotocolcontroller.h"
+#include "old/oldprotocolcontroller.h"
+#include "orveldevs/orveldevscontroller.h"
 #include "simulator.h"
-#include "tavikcontroller.h"
+#include "tavik/tavikcontroller.h"
 
 #include <QApplication>
 #include <QSignalSpy>

@@ -3,9 +3,9 @@
 #include "jsondata.h"
 #include "lab.h"
 #include "logcapture.h"
-#include "orveldevscontroller.h"
+#include "orveldevs/orveldevscontroller.h"
 #include "orveldevssetupdlg.h"
-#include "orveldevsworker.h"
+#include "orveldevs/orveldevsworker.h"
 #include "simulator.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 #include "lab.h"
 #include "logcapture.h"
 #include "simulator.h"
-#include "tavikcontroller.h"
+#include "tavik/tavikcontroller.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "logger.h"
 #include "mainwindow.h"
 #include "orveldevssetupdlg.h"
-#include "orveldevsworker.h"
+#include "orveldevs/orveldevsworker.h"
 #include "simulator.h"
 #include "speed.h"
 

@@ -1,5 +1,5 @@
 #include "datagrams.h"
-#include "newprotocolworker.h"
+#include "new/newprotocolworker.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,5 +1,5 @@
 #include "datagrams.h"
-#include "oldprotocolworker.h"
+#include "old/oldprotocolworker.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,5 +1,5 @@
 #include "datagrams.h"
-#include "orveldevsworker.h"
+#include "orveldevs/orveldevsworker.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,13 +1,13 @@
 #include "datagrams.h"
 #include "jsondata.h"
-#include "newprotocolcontroller.h"
-#include "newprotocolworker.h"
-#include "oldprotocolcontroller.h"
-#include "oldprotocolworker.h"
-#include "orveldevscontroller.h"
-#include "orveldevsworker.h"
-#include "tavikcontroller.h"
-#include "tavikworker.h"
+#include "new/newprotocolcontroller.h"
+#include "new/newprotocolworker.h"
+#include "old/oldprotocolcontroller.h"
+#include "old/oldprotocolworker.h"
+#include "orveldevs/orveldevscontroller.h"
+#include "orveldevs/orveldevsworker.h"
+#include "tavik/tavikcontroller.h"
+#include "tavik/tavikworker.h"
 
 #include <QApplication>
 #include <QMetaMethod>

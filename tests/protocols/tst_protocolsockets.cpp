@@ -1,9 +1,9 @@
 #include "datagrams.h"
 #include "lab.h"
-#include "newprotocolworker.h"
-#include "oldprotocolworker.h"
-#include "orveldevsworker.h"
-#include "tavikworker.h"
+#include "new/newprotocolworker.h"
+#include "old/oldprotocolworker.h"
+#include "orveldevs/orveldevsworker.h"
+#include "tavik/tavikworker.h"
 
 #include <QSignalSpy>
 #include <QTest>

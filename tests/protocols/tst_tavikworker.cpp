@@ -1,5 +1,5 @@
 #include "datagrams.h"
-#include "tavikworker.h"
+#include "tavik/tavikworker.h"
 
 #include <QSignalSpy>
 #include <QTest>
