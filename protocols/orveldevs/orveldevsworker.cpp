@@ -118,7 +118,8 @@ void OrvelDevsWorker::processIncomingDatagram(const QNetworkDatagram &data)
 
 OrvelDevsWorker::OrvelDevsWorker()
 {
-    // The first slots of each outcome, so these come before any caller's.
+    // The window's signals follow from the outcomes; connected first, they
+    // come before any caller's slot.
     connect(this, &OrvelDevsWorker::configGetAnswered, this,
             [this](quint64, const JsonData &data) { emit jsonArrived(data); }, Qt::DirectConnection);
     connect(this, &OrvelDevsWorker::configGetFailed, this,
