@@ -83,22 +83,18 @@ void SetupCommand::startOrvelDevs()
 {
     orvelDevs = new OrvelDevsWorker;
     orvelDevs->setParent(this);
-    connect(orvelDevs, &OrvelDevsWorker::jsonArrived, this, [this](const JsonData &data) {
-        // Not from inside the worker's own reading of the answer.
-        QTimer::singleShot(0, this, [this, data] { onSettingsArrived(data); });
-    });
-    connect(orvelDevs, &BaseDeviceWorker::settingsApplied, this, &SetupCommand::onOrvelDevsApplied);
-    connect(orvelDevs, &BaseDeviceWorker::errorOccurred, this, [this](const QString &message) {
-        deviceMessage = message;
-        onRequestFailed();
-    });
-    connect(orvelDevs, &OrvelDevsWorker::tcpError, this, &SetupCommand::onRequestFailed);
-    orvelDevs->JsonSendGet(request.address);
+    // Queued: the next request is never sent from inside the worker's own
+    // reading of an answer.
+    connect(orvelDevs, &OrvelDevsWorker::configGetAnswered, this, &SetupCommand::onSettingsArrived, Qt::QueuedConnection);
+    connect(orvelDevs, &OrvelDevsWorker::configSetAnswered, this, &SetupCommand::onOrvelDevsApplied, Qt::QueuedConnection);
+    connect(orvelDevs, &OrvelDevsWorker::configGetFailed, this, &SetupCommand::onOrvelDevsFailed, Qt::QueuedConnection);
+    connect(orvelDevs, &OrvelDevsWorker::configSetFailed, this, &SetupCommand::onOrvelDevsFailed, Qt::QueuedConnection);
+    orvelDevs->sendConfigGet(request.address, ++orvelRequest);
 }
 
-void SetupCommand::onSettingsArrived(const JsonData &data)
+void SetupCommand::onSettingsArrived(quint64 answered, const JsonData &data)
 {
-    if (done)
+    if (done || answered != orvelRequest)
         return;
     if (request.command == CliRequest::Command::Get) {
         // In the order a person reads them; the device's texts escaped as JSON needs.
@@ -125,16 +121,12 @@ void SetupCommand::onSettingsArrived(const JsonData &data)
         config->subnetMask = typedAddress(request.subnetMask);
         config->gateway = typedAddress(request.gateway);
     }
-    // Outcomes of the reading are behind us; only the writing's count now.
-    ++phase;
-    failureReported = false;
-    deviceMessage.clear();
-    static_cast<BaseDeviceWorker *>(orvelDevs)->SetNewParams(config);
+    orvelDevs->sendConfigSet(config, ++orvelRequest);
 }
 
-void SetupCommand::onOrvelDevsApplied(const QString &status)
+void SetupCommand::onOrvelDevsApplied(quint64 answered, const QString &status)
 {
-    if (done)
+    if (done || answered != orvelRequest)
         return;
     // The worker's own word: "Success" when the device answered true.
     if (status == QLatin1String("Success"))
@@ -143,31 +135,19 @@ void SetupCommand::onOrvelDevsApplied(const QString &status)
         fail(ExitStatus::deviceError, tr("%1: settings not applied, status: %2").arg(request.address, status));
 }
 
-void SetupCommand::onRequestFailed()
+void SetupCommand::onOrvelDevsFailed(quint64 failed, OrvelDevsWorker::Failure reason, const QString &message)
 {
-    // A failed connection reports a socket error first and its own message
-    // right after: the outcome is read once the worker is done reporting.
-    if (done || failureReported)
-        return;
-    failureReported = true;
-    QTimer::singleShot(0, this, [this, reportedPhase = phase] {
-        if (reportedPhase == phase)
-            reportFailure();
-    });
-}
-
-void SetupCommand::reportFailure()
-{
-    if (done)
+    if (done || failed != orvelRequest)
         return;
     using Failure = OrvelDevsWorker::Failure;
-    const Failure failure = orvelDevs->lastFailure();
-    const bool deviceAnswered = failure == Failure::BadAnswer || failure == Failure::Refused;
+    const bool deviceAnswered = reason == Failure::BadAnswer || reason == Failure::Refused;
     // Shown as it came, but no control character of a device's text reaches
     // the terminal.
-    QString line = RecordWriter::visibleText(deviceMessage);
-    if (line.isEmpty())
-        line = tr("%1: the connection closed before the device answered").arg(request.address);
+    QString line = RecordWriter::visibleText(message);
+    if (line.isEmpty()) {
+        line = reason == Failure::BadAnswer ? tr("%1: the device answered another request").arg(request.address)
+                                            : tr("%1: the connection closed before the device answered").arg(request.address);
+    }
     fail(deviceAnswered ? ExitStatus::deviceError : ExitStatus::nothing, line);
 }
 

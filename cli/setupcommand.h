@@ -29,10 +29,9 @@ signals:
 private:
     void startTavik();
     void startOrvelDevs();
-    void onSettingsArrived(const JsonData &data);
-    void onOrvelDevsApplied(const QString &status);
-    void onRequestFailed();
-    void reportFailure();
+    void onSettingsArrived(quint64 answered, const JsonData &data);
+    void onOrvelDevsApplied(quint64 answered, const QString &status);
+    void onOrvelDevsFailed(quint64 failed, OrvelDevsWorker::Failure reason, const QString &message);
     void succeed(const QString &line);
     void fail(int exitStatus, const QString &line);
 
@@ -40,8 +39,6 @@ private:
     TavikWorker *tavik = nullptr;
     OrvelDevsWorker *orvelDevs = nullptr;
     QTimer *confirmationTimer = nullptr;
-    int phase = 0;  // counts the requests, so a late outcome finds its own
-    bool failureReported = false;
-    QString deviceMessage;
+    quint64 orvelRequest = 0;  // the request under way; a late outcome of an earlier one is not ours
     bool done = false;
 };

@@ -478,6 +478,10 @@ Netzwerkeinstellungen. Jeder Start sendet Suchanfragen als Broadcast über alle 
         <source>%1: the connection closed before the device answered</source>
         <translation>%1: die Verbindung wurde geschlossen, bevor das Gerät antwortete</translation>
     </message>
+    <message>
+        <source>%1: the device answered another request</source>
+        <translation>%1: das Gerät beantwortete eine andere Anfrage</translation>
+    </message>
 </context>
 <context>
     <name>TavikController</name>

@@ -14,6 +14,16 @@ OrvelDevsController::OrvelDevsController()
     connect(this, &OrvelDevsController::jsonSendGet, static_cast<OrvelDevsWorker *>(worker), &OrvelDevsWorker::JsonSendGet);
     connect(this, &OrvelDevsController::sendConfigGet, static_cast<OrvelDevsWorker *>(worker),
             &OrvelDevsWorker::sendConfigGet);
+    auto *orvelWorker = static_cast<OrvelDevsWorker *>(worker);
+    connect(this, &OrvelDevsController::sendConfigSet, orvelWorker, &OrvelDevsWorker::sendConfigSet);
+    // The user learns the outcome from settingsApplied or errorOccurred;
+    // these only say that the write has ended.
+    const auto writeEnded = [this](quint64 request) {
+        if (request == pendingWrite)
+            pendingWrite = 0;
+    };
+    connect(orvelWorker, &OrvelDevsWorker::configSetAnswered, this, writeEnded);
+    connect(orvelWorker, &OrvelDevsWorker::configSetFailed, this, writeEnded);
 }
 
 int OrvelDevsController::typeId() const
@@ -25,8 +35,8 @@ void OrvelDevsController::openSetupDialog(QWidget *parent, BaseDeviceInfo info)
 {
     auto *orvelWorker = static_cast<OrvelDevsWorker *>(worker);
     // The worker only knows it waits once it has connected, up to a second
-    // after the request: until then the waiting dialog is what says so.
-    if (orvelWorker->isAwaitingReply() || waitingDialog)
+    // after the request: until then the controller's own state says so.
+    if (orvelWorker->isAwaitingReply() || waitingDialog || pendingWrite)
         return;
 
     auto *dialog = new OrvelDevsSetupDlg(parent);
@@ -56,7 +66,10 @@ void OrvelDevsController::openSetupDialog(QWidget *parent, BaseDeviceInfo info)
                                   waitingDialog.clear();
                                   dialog->deleteLater();
                               });
-    connect(dialog, &QDialog::accepted, this, [this, dialog] { emit sendConfigToWorker(dialog->config()); });
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        pendingWrite = ++lastConfigSet;
+        emit sendConfigSet(dialog->config(), pendingWrite);
+    });
 
     emit sendConfigGet(info.ipAddress, request);
 }

@@ -116,20 +116,53 @@ void OrvelDevsWorker::processIncomingDatagram(const QNetworkDatagram &data)
     emit dataReady(info);
 }
 
+OrvelDevsWorker::OrvelDevsWorker()
+{
+    // The window's signals follow from the outcomes; connected first, they
+    // come before any caller's slot.
+    connect(this, &OrvelDevsWorker::configGetAnswered, this,
+            [this](quint64, const JsonData &data) { emit jsonArrived(data); }, Qt::DirectConnection);
+    connect(this, &OrvelDevsWorker::configGetFailed, this,
+            [this](quint64, Failure, const QString &message) {
+                // Every config.get failure that the user is told of also ends
+                // the waiting dialog; a lost connection ends it from the
+                // socket-error handler.
+                if (message.isEmpty())
+                    return;
+                emit errorOccurred(message);
+                emit tcpError();
+            },
+            Qt::DirectConnection);
+    connect(this, &OrvelDevsWorker::configSetAnswered, this,
+            [this](quint64, const QString &status) { emit settingsApplied(status); }, Qt::DirectConnection);
+    connect(this, &OrvelDevsWorker::configSetFailed, this,
+            [this](quint64, Failure, const QString &message) {
+                if (!message.isEmpty())
+                    emit errorOccurred(message);
+            },
+            Qt::DirectConnection);
+}
+
 void OrvelDevsWorker::SetNewParams(ConfigPtr config)
+{
+    sendConfigSet(config, 0);
+}
+
+void OrvelDevsWorker::sendConfigSet(ConfigPtr config, quint64 request)
 {
     const QSharedPointer<OrvelDevsConfig> settings = qSharedPointerDynamicCast<OrvelDevsConfig>(config);
     if (!settings)
         return;
 
     // The three texts come from the address editors: digits and dots only.
-    const QString request = QString::fromLatin1(Rpc::configSetRequest)
-                                .arg(QString::number(settings->ipMode), settings->ipAddress,
-                                     settings->subnetMask, settings->gateway);
-    const quint64 id = sendRequest(settings->deviceAddress, request.toUtf8(), QT_TR_NOOP("Connection error : "));
+    const QString text = QString::fromLatin1(Rpc::configSetRequest)
+                             .arg(QString::number(settings->ipMode), settings->ipAddress,
+                                  settings->subnetMask, settings->gateway);
+    const quint64 id =
+        sendRequest(Kind::Set, request, settings->deviceAddress, text.toUtf8(), QT_TR_NOOP("Connection error : "));
     if (!id)
         return;
-    QTimer::singleShot(Rpc::configSetTimeoutMs, Qt::PreciseTimer, this, [this, id] { onConfigSetTimeout(id); });
+    QTimer::singleShot(Rpc::configSetTimeoutMs, Qt::PreciseTimer, this, [this, id] { onAnswerTimeout(id); });
     qDebug() << "Configuration update request sent to" << settings->deviceAddress;
 }
 
@@ -140,38 +173,15 @@ void OrvelDevsWorker::JsonSendGet(QString ip)
 
 void OrvelDevsWorker::sendConfigGet(QString ip, quint64 request)
 {
-    const quint64 id = sendRequest(ip, Rpc::configGetRequest, QT_TR_NOOP("Connection error:"), request);
-    if (!id) {
-        endConfigGet();
-        emit tcpError();
+    const quint64 id = sendRequest(Kind::Get, request, ip, Rpc::configGetRequest, QT_TR_NOOP("Connection error:"));
+    if (!id)
         return;
-    }
-    QTimer::singleShot(Rpc::configGetTimeoutMs, Qt::PreciseTimer, this, [this, id] { onConfigGetTimeout(id); });
+    QTimer::singleShot(Rpc::configGetTimeoutMs, Qt::PreciseTimer, this, [this, id] { onAnswerTimeout(id); });
     qInfo() << "Config.get request sent to" << ip << ". Waiting for response in readyRead...";
 }
 
-quint64 OrvelDevsWorker::sendRequest(const QString &host, const QByteArray &request, const char *connectionError,
-                                     std::optional<quint64> configGet)
-{
-    const quint64 id = beginRequest();
-    // Open before connecting: a socket error during the attempt ends it.
-    openConfigGet = configGet;
-    if (!connectTo(host)) {
-        awaitingReply = false;
-        failure = Failure::NoConnection;
-        // The log reads the same in every language; the box speaks the user's.
-        const QString reason = tcpSocket->errorString();
-        qWarning() << QString(QLatin1String(connectionError) + reason);
-        emit errorOccurred(tr(connectionError) + reason);
-        return 0;
-    }
-    tcpSocket->write(request);
-    tcpSocket->flush();
-    awaitingReply = true;
-    return id;
-}
-
-quint64 OrvelDevsWorker::beginRequest()
+quint64 OrvelDevsWorker::sendRequest(Kind kind, quint64 caller, const QString &host, const QByteArray &request,
+                                     const char *connectionError)
 {
     if (!tcpSocket) {
         tcpSocket = new QTcpSocket(this);
@@ -181,26 +191,57 @@ quint64 OrvelDevsWorker::beginRequest()
     }
     if (tcpSocket->state() != QAbstractSocket::UnconnectedState)
         tcpSocket->abort();
-    failure = Failure::None;
-    // A config.get that this request replaces gets no answer any more.
-    endConfigGet();
-    // Time-outs of older requests see a newer number and let go.
-    return ++currentRequest;
-}
+    endRequest(Failure::Replaced);
 
-void OrvelDevsWorker::endConfigGet()
-{
-    if (!openConfigGet)
-        return;
-    const quint64 request = *openConfigGet;
-    openConfigGet.reset();
-    emit configGetFailed(request);
+    const quint64 id = ++lastId;
+    pending = Pending{kind, caller, id};
+    connecting = true;
+    const bool connected = connectTo(host);
+    connecting = false;
+    if (!connected) {
+        awaitingReply = false;
+        // The log reads the same in every language; the box speaks the user's.
+        const QString reason = tcpSocket->errorString();
+        qWarning() << QString(QLatin1String(connectionError) + reason);
+        endRequest(Failure::NoConnection, tr(connectionError) + reason);
+        return 0;
+    }
+    tcpSocket->write(request);
+    tcpSocket->flush();
+    // Unless a write error during the flush has ended it already.
+    awaitingReply = pending && pending->id == id;
+    return id;
 }
 
 bool OrvelDevsWorker::connectTo(const QString &host)
 {
     tcpSocket->connectToHost(host, Rpc::port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
     return tcpSocket->waitForConnected(Rpc::connectTimeoutMs);
+}
+
+void OrvelDevsWorker::endRequest(Failure reason, const QString &message)
+{
+    if (!pending)
+        return;
+    const Pending ended = *pending;
+    pending.reset();
+    if (ended.kind == Kind::Get)
+        emit configGetFailed(ended.caller, reason, message);
+    else
+        emit configSetFailed(ended.caller, reason, message);
+}
+
+quint64 OrvelDevsWorker::answeredRequest(Kind kind)
+{
+    if (!pending)
+        return 0;
+    if (pending->kind != kind) {
+        endRequest(Failure::BadAnswer);
+        return 0;
+    }
+    const quint64 caller = pending->caller;
+    pending.reset();
+    return caller;
 }
 
 void OrvelDevsWorker::onReadyReadTcp()
@@ -213,10 +254,8 @@ void OrvelDevsWorker::onReadyReadTcp()
         const QJsonDocument document = QJsonDocument::fromJson(answer);
         if (document.isNull() || !document.isObject()) {
             awaitingReply = false;
-            failure = Failure::BadAnswer;
-            emit errorOccurred(tr("Invalid response from device (JSON parse error)."));
-            endConfigGet();
-            emit tcpError();
+            emit configGetFailed(answeredRequest(Kind::Get), Failure::BadAnswer,
+                                 tr("Invalid response from device (JSON parse error)."));
             tcpSocket->disconnectFromHost();
             return;
         }
@@ -227,11 +266,7 @@ void OrvelDevsWorker::onReadyReadTcp()
         data.address = result.value(QLatin1String("inet_address")).toString();
         data.netmask = result.value(QLatin1String("inet_netmask")).toString();
         data.gateway = result.value(QLatin1String("inet_gateway")).toString();
-        emit jsonArrived(data);
-        if (openConfigGet) {
-            emit configGetAnswered(*openConfigGet, data);
-            openConfigGet.reset();
-        }
+        emit configGetAnswered(answeredRequest(Kind::Get), data);
         tcpSocket->disconnectFromHost();
         awaitingReply = false;
         return;
@@ -244,8 +279,8 @@ void OrvelDevsWorker::onReadyReadTcp()
             const int code = error.value(QLatin1String("code")).toInt(0);
             const QString message = error.value(QLatin1String("message")).toString();
             qWarning() << "Config.set error :" << code << message;
-            failure = Failure::Refused;
-            emit errorOccurred(tr("Configuration error: %1").arg(message));
+            emit configSetFailed(answeredRequest(Kind::Set), Failure::Refused,
+                                 tr("Configuration error: %1").arg(message));
             awaitingReply = false;
             tcpSocket->disconnectFromHost();
             return;
@@ -257,7 +292,7 @@ void OrvelDevsWorker::onReadyReadTcp()
         tcpSocket->flush();
         tcpSocket->disconnectFromHost();
         awaitingReply = false;
-        emit settingsApplied(status);
+        emit configSetAnswered(answeredRequest(Kind::Set), status);
     }
     // Anything else is not an answer we know; the request's time-out follows.
 }
@@ -266,31 +301,23 @@ void OrvelDevsWorker::onTcpSocketError()
 {
     qDebug() << "Socket Error:" << tcpSocket->errorString();
     awaitingReply = false;
-    failure = Failure::ConnectionLost;
-    endConfigGet();
+    // While connecting, the attempt itself reports the failure.
+    if (!connecting)
+        endRequest(Failure::ConnectionLost);
     emit tcpError();
 }
 
-void OrvelDevsWorker::onConfigGetTimeout(quint64 request)
+void OrvelDevsWorker::onAnswerTimeout(quint64 id)
 {
-    if (request != currentRequest || !awaitingReply)
+    if (!pending || pending->id != id || !awaitingReply)
         return;
-    qWarning() << "Timeout: device did not respond within 3 seconds.";
+    const bool configGet = pending->kind == Kind::Get;
+    if (configGet)
+        qWarning() << "Timeout: device did not respond within 3 seconds.";
+    else
+        qWarning() << "Timeout: device did not respond within 5 seconds.";
     tcpSocket->abort();
     awaitingReply = false;
-    failure = Failure::NoAnswer;
-    emit errorOccurred(tr("Device did not respond to parameter request."));
-    endConfigGet();
-    emit tcpError();
-}
-
-void OrvelDevsWorker::onConfigSetTimeout(quint64 request)
-{
-    if (request != currentRequest || !awaitingReply)
-        return;
-    qWarning() << "Timeout: device did not respond within 5 seconds.";
-    tcpSocket->abort();
-    awaitingReply = false;
-    failure = Failure::NoAnswer;
-    emit errorOccurred(tr("Device failed to respond to parameter changes."));
+    endRequest(Failure::NoAnswer, configGet ? tr("Device did not respond to parameter request.")
+                                            : tr("Device failed to respond to parameter changes."));
 }

@@ -10,22 +10,28 @@ class QTcpSocket;
 
 // OrvelDevs devices: discovery by UDP broadcast with an additive checksum, and
 // reading and writing network settings by JSON-RPC over TCP.
+//
+// Requests are numbered by their callers: exactly one answered or failed
+// signal ends each one and names it, so a caller never takes another one's
+// outcome. JsonSendGet and SetNewParams send requests numbered 0; jsonArrived,
+// tcpError, errorOccurred and settingsApplied follow from the outcomes.
 class OrvelDevsWorker : public BaseDeviceWorker
 {
     Q_OBJECT
 
 public:
-    // Why the last request ended without the answer it asked for; set before
-    // errorOccurred or tcpError is emitted, for callers that act on the kind.
+    // Why a request ended without the answer it asked for.
     enum class Failure {
-        None,
         NoConnection,    // the connection could not be made
         NoAnswer,        // no answer in time
         ConnectionLost,  // the connection failed before an answer came
-        BadAnswer,       // an answer that is not a JSON object
+        BadAnswer,       // not a JSON object, or the answer to the other kind of request
         Refused,         // the device answered with an error
+        Replaced,        // a newer request took the connection before the answer came
     };
-    Failure lastFailure() const { return failure; }
+    Q_ENUM(Failure)
+
+    OrvelDevsWorker();
 
     // Read by the controller on the main thread while a request may be pending.
     bool isAwaitingReply() const { return awaitingReply.load(); }
@@ -33,10 +39,13 @@ public:
 signals:
     void jsonArrived(JsonData data);
     void tcpError();
-    // Exactly one of these ends each config.get sent by sendConfigGet, named
-    // by the caller's number, so a caller never takes another one's answer.
+    // An answer names the request of its own kind that it ends; 0 when none
+    // of that kind was waiting. `message` is for the user; it is empty when
+    // no one is told (a lost connection, a replaced request).
     void configGetAnswered(quint64 request, JsonData data);
-    void configGetFailed(quint64 request);
+    void configGetFailed(quint64 request, OrvelDevsWorker::Failure reason, QString message);
+    void configSetAnswered(quint64 request, QString status);
+    void configSetFailed(quint64 request, OrvelDevsWorker::Failure reason, QString message);
 
 private slots:
     void processIncomingDatagram(const QNetworkDatagram &data) override;
@@ -48,23 +57,35 @@ private slots:
 public slots:
     void JsonSendGet(QString ip);
     void sendConfigGet(QString ip, quint64 request);
+    // A handle without OrvelDevs settings sends nothing and ends nothing.
+    void sendConfigSet(ConfigPtr config, quint64 request);
 
 private:
-    // Connects and sends one request; its number, or 0 (error reported as
+    enum class Kind { Get, Set };
+    struct Pending
+    {
+        Kind kind;
+        quint64 caller;  // the caller's number
+        quint64 id;      // the worker's own, so a time-out knows its request
+    };
+
+    // Connects and sends one request; its id, or 0 (error reported as
     // `connectionError`, a text marked for translation, and the socket's
     // text) when no connection came.
-    quint64 sendRequest(const QString &host, const QByteArray &request, const char *connectionError,
-                        std::optional<quint64> configGet = std::nullopt);
-    quint64 beginRequest();
-    void endConfigGet();
+    quint64 sendRequest(Kind kind, quint64 caller, const QString &host, const QByteArray &request,
+                        const char *connectionError);
     bool connectTo(const QString &host);
+    // Ends the waiting request, if any, with `reason`.
+    void endRequest(Failure reason, const QString &message = QString());
+    // An answer of `kind` ends the waiting request: the caller's number when
+    // it is of that kind, else 0 (one of the other kind ends as a bad answer).
+    quint64 answeredRequest(Kind kind);
     void onTcpSocketError();
-    void onConfigGetTimeout(quint64 request);
-    void onConfigSetTimeout(quint64 request);
+    void onAnswerTimeout(quint64 id);
 
     QTcpSocket *tcpSocket = nullptr;
     std::atomic<bool> awaitingReply{false};
-    Failure failure = Failure::None;
-    quint64 currentRequest = 0;  // numbers the requests, so a time-out knows its own
-    std::optional<quint64> openConfigGet;  // the caller's number of the config.get not ended yet
+    std::optional<Pending> pending;  // from sending until its outcome
+    bool connecting = false;         // a socket error now fails the connection, not a request
+    quint64 lastId = 0;
 };

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <algorithm>
+
 // OrvelDevs setups against a device whose connection takes most of the
 // second the worker waits for it: while it opens, the worker does not yet
 // know that a request is under way.
@@ -27,6 +29,8 @@ namespace {
 const QString slowDevice = QStringLiteral("10.232.0.61");
 const QString otherDevice = QStringLiteral("10.232.0.62");
 const QString refusingSlowDevice = QStringLiteral("10.232.0.63");
+const QString rejectingDevice = QStringLiteral("10.232.0.64");
+const QString resettingDevice = QStringLiteral("10.232.0.65");
 
 // The traffic to one address leaves the workstation through a class of 8 kbit/s
 // (1000 bytes a second); a datagram queued there just before a connection
@@ -146,6 +150,8 @@ private slots:
     void nextSetupOnceTheFirstHasEnded_data();
     void nextSetupOnceTheFirstHasEnded();
     void dialogTakesOnlyItsOwnAnswer();
+    void secondSetupRefusedUntilTheWriteEnds_data();
+    void secondSetupRefusedUntilTheWriteEnds();
 
 private:
     QList<OrvelDevsSetupDlg *> dialogs() const { return window->findChildren<OrvelDevsSetupDlg *>(); }
@@ -172,6 +178,8 @@ void tst_OrvelDevsSlowSetup::initTestCase()
                  QStringLiteral("--device"),
                  QStringLiteral("family=orvel,ip=%1,ipmode=1,netmask=255.255.0.0,gateway=10.232.0.2").arg(otherDevice),
                  QStringLiteral("--device"), QStringLiteral("family=orvel,ip=%1,fault=no-rpc").arg(refusingSlowDevice),
+                 QStringLiteral("--device"), QStringLiteral("family=orvel,ip=%1,fault=rpc-error@set").arg(rejectingDevice),
+                 QStringLiteral("--device"), QStringLiteral("family=orvel,ip=%1,fault=rpc-reset@set").arg(resettingDevice),
              }),
              qPrintable(simulator.errors()));
     // The "Error" box blocks its caller: note every box's text and close it.
@@ -329,6 +337,66 @@ void tst_OrvelDevsSlowSetup::dialogTakesOnlyItsOwnAnswer()
     QTRY_VERIFY_WITH_TIMEOUT(visibleDialog(), 5000);
     QCOMPARE(shownBy(visibleDialog()), otherSettings);
     visibleDialog()->reject();
+}
+
+void tst_OrvelDevsSlowSetup::secondSetupRefusedUntilTheWriteEnds_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("lastRequest");  // the simulator's line for the write's last request
+    QTest::addColumn<QStringList>("errors");
+    QTest::addColumn<QStringList>("others");
+    QTest::addRow("device confirms") << slowDevice << QStringLiteral("rpc %1 reboot ") << QStringList()
+                                     << QStringList{QStringLiteral("<b>Device parameters updated, status: Success.</b>")};
+    QTest::addRow("device refuses") << rejectingDevice << QStringLiteral("rpc %1 config.set ")
+                                    << QStringList{QStringLiteral("Configuration error: Settings rejected by device")}
+                                    << QStringList();
+    // No box at all: only the worker's outcome ends the wait.
+    QTest::addRow("connection reset") << resettingDevice << QStringLiteral("rpc %1 config.set ") << QStringList()
+                                      << QStringList();
+}
+
+// The accepted dialog's config.set waits for its connection; a setup opened
+// meanwhile would take the connection and the write would end unseen.
+void tst_OrvelDevsSlowSetup::secondSetupRefusedUntilTheWriteEnds()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, lastRequest);
+    QFETCH(QStringList, errors);
+    QFETCH(QStringList, others);
+    SlowPath slow(first);
+    QVERIFY2(slow.isReady(), qPrintable(slow.problem()));
+    const int from = simulator.mark();
+    controller->openSetupDialog(window.get(), record(first));
+    QTRY_VERIFY_WITH_TIMEOUT(visibleDialog(), 5000);
+    const QPointer<OrvelDevsSetupDlg> firstDialog = visibleDialog();
+    const auto otherDialogs = [&] {
+        const QList<OrvelDevsSetupDlg *> all = dialogs();
+        return std::count_if(all.cbegin(), all.cend(), [&](OrvelDevsSetupDlg *d) { return d != firstDialog; });
+    };
+
+    QVERIFY(slow.holdNextConnection());
+    QElapsedTimer clock;
+    clock.start();
+    firstDialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->click();
+    controller->openSetupDialog(window.get(), record(otherDevice));
+    QCOMPARE(otherDialogs(), 0);
+
+    // The write runs to its end, and the user learns how it ended.
+    QVERIFY(simulator.waitForLine(lastRequest.arg(first), from, 5000));
+    // Otherwise the write's connection was not held back and this proves nothing.
+    QVERIFY2(clock.elapsed() >= SlowPath::holdMs / 2, qPrintable(QString::number(clock.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(errorBoxes, errors, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(otherBoxes, others, 5000);
+    QCOMPARE(otherDialogs(), 0);
+    QVERIFY(!requested(otherDevice, QStringLiteral("config.get"), from));
+
+    // Once it has ended, the next setup opens.
+    QTRY_VERIFY_WITH_TIMEOUT((controller->openSetupDialog(window.get(), record(otherDevice)), otherDialogs() > 0), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleDialog(), 5000);
+    QCOMPARE(shownBy(visibleDialog()), otherSettings);
+    visibleDialog()->reject();
+    QCOMPARE(errorBoxes, errors);
+    QCOMPARE(otherBoxes, others);
 }
 
 int main(int argc, char **argv)

@@ -203,7 +203,11 @@ void tst_ProtocolControllers::orvelDevsWorkerInterface()
         {"jsonArrived(JsonData)", QMetaMethod::Signal, QMetaMethod::Public, {"data"}},
         {"tcpError()", QMetaMethod::Signal, QMetaMethod::Public, {}},
         {"configGetAnswered(qulonglong,JsonData)", QMetaMethod::Signal, QMetaMethod::Public, {"request", "data"}},
-        {"configGetFailed(qulonglong)", QMetaMethod::Signal, QMetaMethod::Public, {"request"}},
+        {"configGetFailed(qulonglong,OrvelDevsWorker::Failure,QString)", QMetaMethod::Signal, QMetaMethod::Public,
+         {"request", "reason", "message"}},
+        {"configSetAnswered(qulonglong,QString)", QMetaMethod::Signal, QMetaMethod::Public, {"request", "status"}},
+        {"configSetFailed(qulonglong,OrvelDevsWorker::Failure,QString)", QMetaMethod::Signal, QMetaMethod::Public,
+         {"request", "reason", "message"}},
         {"processIncomingDatagram(QNetworkDatagram)", QMetaMethod::Slot, QMetaMethod::Private, {"data"}},
         {"Start()", QMetaMethod::Slot, QMetaMethod::Private, {}},
         {"Stop()", QMetaMethod::Slot, QMetaMethod::Private, {}},
@@ -211,6 +215,7 @@ void tst_ProtocolControllers::orvelDevsWorkerInterface()
         {"onReadyReadTcp()", QMetaMethod::Slot, QMetaMethod::Private, {}},
         {"JsonSendGet(QString)", QMetaMethod::Slot, QMetaMethod::Public, {"ip"}},
         {"sendConfigGet(QString,qulonglong)", QMetaMethod::Slot, QMetaMethod::Public, {"ip", "request"}},
+        {"sendConfigSet(ConfigPtr,qulonglong)", QMetaMethod::Slot, QMetaMethod::Public, {"config", "request"}},
     };
     QCOMPARE(methods.size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i) {
