@@ -202,7 +202,9 @@ void DeviceList::showCount()
 
 bool DeviceList::isShown(const QTreeWidgetItem *item) const
 {
-    return !item->isHidden();
+    // A new row waiting to be hidden is out of sight already: the count
+    // leaves it out, and a list saved in the same pass must too.
+    return !item->isHidden() && !rowsToHide.contains(item);
 }
 
 QTreeWidgetItem *DeviceList::firstShownRow() const

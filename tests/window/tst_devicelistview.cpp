@@ -118,6 +118,8 @@ private slots:
     void toolTipCountsReplies();
     void clearForgetsEveryRow();
     void selectionOutOfSightIsDropped();
+    void rowsToSaveInTheSamePass_data();
+    void rowsToSaveInTheSamePass();
 };
 
 void tst_DeviceListView::rowsHoldTheirRecords()
@@ -278,6 +280,60 @@ void tst_DeviceListView::selectionOutOfSightIsDropped()
     l.list->setFilter(QStringLiteral("boiler"));
     QVERIFY(l.tree.selectedItems().isEmpty());
     QVERIFY(!l.tree.selectionModel()->hasSelection());
+}
+
+void tst_DeviceListView::rowsToSaveInTheSamePass_data()
+{
+    QTest::addColumn<bool>("onePerDevice");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QList<BaseDeviceInfo>>("records");
+    QTest::addColumn<QList<BaseDeviceInfo>>("saved");
+    const BaseDeviceInfo boilerAgain = againThroughSecondAddress(boiler);
+    QTest::addRow("a reply the filter hides") << false << "boiler" << QList<BaseDeviceInfo>{boiler, valve}
+                                              << QList<BaseDeviceInfo>{boiler};
+    QTest::addRow("a repeated reply the one-row view hides")
+        << true << QString() << QList<BaseDeviceInfo>{valve, boiler, boilerAgain} << QList<BaseDeviceInfo>{valve, boiler};
+    QTest::addRow("both") << true << "boiler" << QList<BaseDeviceInfo>{valve, boiler, boilerAgain}
+                          << QList<BaseDeviceInfo>{boiler};
+}
+
+// A reply handed over in the same event-loop pass as the save, before the
+// list has hidden its new rows: the list saved is still the list shown.
+void tst_DeviceListView::rowsToSaveInTheSamePass()
+{
+    QFETCH(bool, onePerDevice);
+    QFETCH(QString, filter);
+    QFETCH(QList<BaseDeviceInfo>, records);
+    QFETCH(QList<BaseDeviceInfo>, saved);
+    List l;
+    l.list->setOneRowPerDevice(onePerDevice);
+    l.list->setFilter(filter);
+    l.add(records);
+
+    const QList<BaseDeviceInfo> now = l.list->shownRecords();
+    QCOMPARE(now.size(), saved.size());
+    for (const BaseDeviceInfo &record : now) {
+        // Each device's first reply is the one its row stands for.
+        const bool expected = std::any_of(saved.cbegin(), saved.cend(), [&](const BaseDeviceInfo &s) {
+            return s.ipAddress == record.ipAddress && s.localAddress == record.localAddress;
+        });
+        QVERIFY2(expected, qPrintable(record.ipAddress + u' ' + record.localAddress));
+    }
+    for (int i = 0; i < l.tree.topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *row = l.tree.topLevelItem(i);
+        const BaseDeviceInfo record = DeviceList::recordOf(row);
+        const bool savedRow = std::any_of(now.cbegin(), now.cend(), [&](const BaseDeviceInfo &s) {
+            return s.ipAddress == record.ipAddress && s.localAddress == record.localAddress;
+        });
+        QCOMPARE(l.list->isShown(row), savedRow);
+    }
+    QVERIFY(l.list->firstShownRow());
+    QCOMPARE(DeviceList::recordOf(l.list->firstShownRow()).ipAddress, now.first().ipAddress);
+
+    // Once the list has placed them: the same rows, in sight.
+    QTRY_COMPARE(l.rowsInSight().size(), saved.size());
+    QCOMPARE(addressesOf(l.list->shownRecords()), l.rowsInSight());
+    QCOMPARE(addressesOf(l.list->shownRecords()), addressesOf(now));
 }
 
 int main(int argc, char **argv)
