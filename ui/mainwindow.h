@@ -2,14 +2,12 @@
 
 #include "basedeviceinfo.h"
 
-#include <QHash>
 #include <QMainWindow>
-#include <QSet>
 
+class DeviceList;
 class DeviceManager;
 class QAction;
 class QLabel;
-class QModelIndex;
 class QTimeLine;
 class QTreeWidgetItem;
 
@@ -18,7 +16,9 @@ class MainWindow;
 }
 
 // The application's only window: the device list, the search, stop, settings
-// and web buttons, and the progress of the running search.
+// and web buttons, and the progress of the running search. It wires the
+// search to the list, the buttons and keys to what they do, and saves the
+// list to a file.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -42,53 +42,20 @@ private:
     BaseDeviceInfo selectedRecord() const;
 
     void placeForFirstRun();
-    void fitColumnsToTypicalRows();
-    void fitColumnsToContents();
     void setUpKeys();
     void nameControls();
-
-    void setFilter(const QString &text);
-    void setOneRowPerDevice(bool on);
-    bool groupRow(const QTreeWidgetItem *item, const BaseDeviceInfo &info);
-    QString repliesText(const QModelIndex &index) const;
-    bool matchesFilter(const QTreeWidgetItem *item) const;
-    void showMatchingRows();
-    void arrangeLater();
-    void arrangeNewRows();
-    void showCount();
 
     void copySelectedAddress();
     void openCurrentRow();
     void focusList();
     void saveList();
     void writeList(const QString &path, bool json);
-    QList<BaseDeviceInfo> shownRecords() const;
 
     Ui::MainWindow *ui = nullptr;
     DeviceManager *manager = nullptr;
     QTimeLine *timeLine = nullptr;
 
+    DeviceList *deviceList = nullptr;
     QLabel *countLabel = nullptr;
     QAction *saveAction = nullptr;
-    QString filterText;
-    int shownRows = 0;
-    // New rows that the filter or the one-row view hides, until the list has
-    // sorted them in: hiding a row by its item sorts the whole list first.
-    QSet<const QTreeWidgetItem *> rowsToHide;
-    bool arrangePending = false;
-    // Until a search has ended with rows, unless a layout was restored or the
-    // user sized a column.
-    bool columnsFitPending = false;
-    bool fittingColumns = false;
-
-    // One row per device: each device's first row stands for all its
-    // replies; the others are hidden. Kept only while that view is on.
-    struct DeviceRow
-    {
-        const QTreeWidgetItem *row = nullptr;
-        int replies = 0;
-    };
-    bool oneRowPerDevice = false;
-    QHash<QString, DeviceRow> deviceRows;
-    QSet<const QTreeWidgetItem *> repeatedRows;
 };

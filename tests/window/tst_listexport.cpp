@@ -1,4 +1,5 @@
 #include "csvreader.h"
+#include "devicelist.h"
 #include "lab.h"
 #include "logcapture.h"
 #include "mainwindow.h"
@@ -22,6 +23,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <functional>
 
 // "Save list…" as a user does it, with the keyboard, and the file read back
 // by a CSV reader and a JSON parser.
@@ -81,7 +84,9 @@ private:
     // Ctrl+S, the name typed into the dialog (the other file type chosen in
     // its list first when asked), Enter.
     // Empty when the dialog took the name and closed, else the step that failed.
-    QString saveWithKeyboard(Window &w, const QString &name, bool chooseJson);
+    // beforeEnter runs just before Enter, in the same event-loop pass.
+    QString saveWithKeyboard(Window &w, const QString &name, bool chooseJson,
+                             const std::function<void()> &beforeEnter = {});
 
     Simulator simulator;
     QTemporaryDir folder;
@@ -110,7 +115,8 @@ void tst_ListExport::cleanup()
     closeDialogs();
 }
 
-QString tst_ListExport::saveWithKeyboard(Window &w, const QString &name, bool chooseJson)
+QString tst_ListExport::saveWithKeyboard(Window &w, const QString &name, bool chooseJson,
+                                         const std::function<void()> &beforeEnter)
 {
     w.window.activateWindow();
     w.tree()->setFocus();
@@ -147,6 +153,8 @@ QString tst_ListExport::saveWithKeyboard(Window &w, const QString &name, bool ch
     // list (and only that), as a user would before pressing Enter.
     if (QCompleter *completer = nameEdit->completer(); completer && completer->popup()->isVisible())
         QTest::keyClick(completer->popup(), Qt::Key_Escape);
+    if (beforeEnter)
+        beforeEnter();
     QTest::keyClick(nameEdit, Qt::Key_Return);
     if (!QTest::qWaitFor([] { return visibleTopLevel<QFileDialog>() == nullptr; }))
         return QStringLiteral("dialog still open with %1, completions %2, focus %3")
@@ -165,14 +173,19 @@ void tst_ListExport::savedListReadsBack_data()
     QTest::addColumn<QString>("savedAs");
     QTest::addColumn<bool>("json");
     QTest::addColumn<QStringList>("addresses");
+    QTest::addColumn<bool>("lateReply");
     const QStringList all{QStringLiteral("10.232.4.1"), QStringLiteral("10.232.4.2"), QStringLiteral("10.232.4.3"),
                           QStringLiteral("10.232.4.4")};
-    QTest::addRow(".csv: CSV") << "list.csv" << false << QString() << "list.csv" << false << all;
-    QTest::addRow(".json: a JSON array") << "list.json" << false << QString() << "list.json" << true << all;
-    QTest::addRow("no extension, CSV chosen: .csv added") << "plain" << false << QString() << "plain.csv" << false << all;
-    QTest::addRow("no extension, JSON chosen: .json added") << "chosen" << true << QString() << "chosen.json" << true << all;
+    QTest::addRow(".csv: CSV") << "list.csv" << false << QString() << "list.csv" << false << all << false;
+    QTest::addRow(".json: a JSON array") << "list.json" << false << QString() << "list.json" << true << all << false;
+    QTest::addRow("no extension, CSV chosen: .csv added") << "plain" << false << QString() << "plain.csv" << false << all
+                                                          << false;
+    QTest::addRow("no extension, JSON chosen: .json added") << "chosen" << true << QString() << "chosen.json" << true << all
+                                                            << false;
     QTest::addRow("only the rows shown") << "shown.csv" << false << "10.232.4.2" << "shown.csv" << false
-                                         << QStringList{QStringLiteral("10.232.4.2")};
+                                         << QStringList{QStringLiteral("10.232.4.2")} << false;
+    QTest::addRow("only the rows shown, a hidden reply in the same pass")
+        << "late.csv" << false << "10.232.4.2" << "late.csv" << false << QStringList{QStringLiteral("10.232.4.2")} << true;
 }
 
 void tst_ListExport::savedListReadsBack()
@@ -183,13 +196,21 @@ void tst_ListExport::savedListReadsBack()
     QFETCH(QString, savedAs);
     QFETCH(bool, json);
     QFETCH(QStringList, addresses);
+    QFETCH(bool, lateReply);
     Window w;
     QTRY_COMPARE_WITH_TIMEOUT(w.tree()->topLevelItemCount(), 4, 5000);
     if (!filter.isEmpty())
         w.child<QLineEdit>("lineFilter")->setText(filter);
     const QString path = folder.filePath(savedAs);
     QVERIFY(!QFile::exists(path));
-    QCOMPARE(saveWithKeyboard(w, folder.filePath(name), chooseJson), QString());
+    // A reply the filter hides, handed to the list as the search does, just
+    // before the dialog takes the name.
+    const auto reply = [&w] {
+        w.tree()->findChild<DeviceList *>()->addRecord(
+            {DeviceType::Tavik, QStringLiteral("Late"), QStringLiteral("10.232.4.9"), QStringLiteral("99"), QStringLiteral("1.07"), QString()});
+    };
+    QCOMPARE(saveWithKeyboard(w, folder.filePath(name), chooseJson, lateReply ? std::function<void()>(reply) : nullptr),
+             QString());
     QVERIFY(!visibleTopLevel<QMessageBox>());
 
     QFile file(path);

@@ -1,0 +1,346 @@
+#include "devicelist.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QSignalSpy>
+#include <QStyledItemDelegate>
+#include <QTest>
+#include <QToolTip>
+#include <QTreeWidget>
+
+// The device list on a bare list widget, fed with records as the search
+// hands them over: rows, filter, one row per device, count and the rows a
+// saved list holds. No sockets, no window.
+namespace {
+
+const QString boilerName = QStringLiteral("Boiler") + QString(8, QChar(0));
+
+const BaseDeviceInfo boiler{DeviceType::OldProtocol, boilerName, QStringLiteral("10.232.2.1"),
+                            QStringLiteral("OLD-1") + QString(11, QChar(0)), QStringLiteral("4.20"),
+                            QStringLiteral("02-5c-11-d1-ea-01"), QStringLiteral("10.232.0.2")};
+const BaseDeviceInfo valve{DeviceType::NewProtocol, QStringLiteral("Valve\001A-X"), QStringLiteral("10.232.2.2"), QStringLiteral("NP7"),
+                           QStringLiteral("1.05"), QStringLiteral("00-1a-2b-3c-4d-5e"), QStringLiteral("10.232.0.2")};
+const BaseDeviceInfo model{DeviceType::Tavik, QStringLiteral("Model-A"), QStringLiteral("10.232.2.3"), QStringLiteral("1234"),
+                           QStringLiteral("1.07"), QString(), QStringLiteral("10.232.0.2")};
+const BaseDeviceInfo pump{DeviceType::OrvelDevs, QStringLiteral("Pump station north"), QStringLiteral("10.232.2.4"),
+                          QStringLiteral("0000002A"), QStringLiteral("1.a"), QStringLiteral("00-1A-2B-3C-4D-5F"),
+                          QStringLiteral("10.232.0.2")};
+
+// The same reply heard through the workstation's second address.
+BaseDeviceInfo againThroughSecondAddress(BaseDeviceInfo info)
+{
+    info.localAddress = QStringLiteral("10.231.0.3");
+    return info;
+}
+
+// Another device that answers from the same address.
+BaseDeviceInfo otherDeviceAtSameAddress(BaseDeviceInfo info)
+{
+    info.serialNumber = QStringLiteral("OLD-2");
+    return info;
+}
+
+QStringList addressesOf(const QList<BaseDeviceInfo> &records)
+{
+    QStringList addresses;
+    for (const BaseDeviceInfo &record : records)
+        addresses << record.ipAddress;
+    return addresses;
+}
+
+// A list widget as the window's form makes it, with the device list on it.
+struct List
+{
+    explicit List(bool shown = false)
+    {
+        tree.setColumnCount(DeviceList::ColumnCount);
+        list = new DeviceList(&tree, QByteArray());
+        counts = std::make_unique<QSignalSpy>(list, &DeviceList::countChanged);
+        if (shown) {
+            tree.resize(800, 300);
+            tree.show();
+        }
+    }
+    void add(const QList<BaseDeviceInfo> &records)
+    {
+        for (const BaseDeviceInfo &record : records)
+            list->addRecord(record);
+    }
+    // The addresses of the rows not hidden, in the list's order.
+    QStringList rowsInSight() const
+    {
+        QStringList addresses;
+        for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+            if (!tree.topLevelItem(i)->isHidden())
+                addresses << tree.topLevelItem(i)->text(DeviceList::IpColumn);
+        }
+        return addresses;
+    }
+    QTreeWidgetItem *rowOf(const BaseDeviceInfo &record) const
+    {
+        for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+            if (DeviceList::recordOf(tree.topLevelItem(i)).localAddress == record.localAddress
+                && tree.topLevelItem(i)->text(DeviceList::IpColumn) == record.ipAddress
+                && DeviceList::recordOf(tree.topLevelItem(i)).serialNumber == record.serialNumber)
+                return tree.topLevelItem(i);
+        }
+        return nullptr;
+    }
+    // The text the window's status line shows: the last one announced.
+    QString announcedCount() const { return counts->isEmpty() ? QString() : counts->last().first().toString(); }
+    QString shownToolTip(const QTreeWidgetItem *item, int column)
+    {
+        QToolTip::hideText();
+        if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+            return QStringLiteral("an earlier tool tip stays");
+        const QModelIndex index = tree.model()->index(tree.indexOfTopLevelItem(const_cast<QTreeWidgetItem *>(item)), column);
+        const QPoint at = tree.visualRect(index).center();
+        QHelpEvent help(QEvent::ToolTip, at, tree.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree.viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    }
+
+    QTreeWidget tree;
+    DeviceList *list = nullptr;
+    std::unique_ptr<QSignalSpy> counts;
+};
+
+} // namespace
+
+class tst_DeviceListView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rowsHoldTheirRecords();
+    void shownRowsAndCount_data();
+    void shownRowsAndCount();
+    void toolTipCountsReplies();
+    void clearForgetsEveryRow();
+    void selectionOutOfSightIsDropped();
+    void rowsToSaveInTheSamePass_data();
+    void rowsToSaveInTheSamePass();
+};
+
+void tst_DeviceListView::rowsHoldTheirRecords()
+{
+    List l;
+    l.add({boiler, valve});
+    QCOMPARE(l.tree.topLevelItemCount(), 2);
+    const QTreeWidgetItem *row = l.rowOf(boiler);
+    QVERIFY(row);
+    const QStringList texts{boiler.ipAddress, boilerName, QStringLiteral("0x") + boiler.serialNumber, boiler.firmwareVersion,
+                            boiler.macAddress};
+    for (int column = 0; column < DeviceList::ColumnCount; ++column)
+        QCOMPARE(row->text(column), texts.at(column));
+    const BaseDeviceInfo kept = DeviceList::recordOf(row);
+    QCOMPARE(kept.deviceType, boiler.deviceType);
+    QCOMPARE(kept.name, boiler.name);
+    QCOMPARE(kept.serialNumber, boiler.serialNumber);
+    QCOMPARE(kept.localAddress, boiler.localAddress);
+    QCOMPARE(DeviceList::recordOf(nullptr).deviceType, DeviceType::None);
+
+    // Shown without the padding, other control characters as escapes.
+    auto *delegate = qobject_cast<QStyledItemDelegate *>(l.tree.itemDelegate());
+    QVERIFY(delegate);
+    QCOMPARE(delegate->displayText(row->text(1), QLocale()), QStringLiteral("Boiler"));
+    QCOMPARE(delegate->displayText(l.rowOf(valve)->text(1), QLocale()), QStringLiteral("Valve\\x01A-X"));
+}
+
+void tst_DeviceListView::shownRowsAndCount_data()
+{
+    QTest::addColumn<QList<BaseDeviceInfo>>("records");
+    QTest::addColumn<bool>("onePerDevice");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QString>("count");
+    const QList<BaseDeviceInfo> four{boiler, valve, model, pump};
+    const QStringList all{boiler.ipAddress, valve.ipAddress, model.ipAddress, pump.ipAddress};
+    const QList<BaseDeviceInfo> repeated{boiler, againThroughSecondAddress(boiler), valve, againThroughSecondAddress(valve), model};
+
+    QTest::addRow("no rows") << QList<BaseDeviceInfo>() << false << QString() << QStringList() << "0 devices";
+    QTest::addRow("one row") << QList<BaseDeviceInfo>{model} << false << QString() << QStringList{model.ipAddress} << "1 device";
+    QTest::addRow("every record a row") << four << false << QString() << all << "4 devices";
+    QTest::addRow("every reply a row, without the one-row view")
+        << repeated << false << QString()
+        << QStringList{boiler.ipAddress, boiler.ipAddress, valve.ipAddress, valve.ipAddress, model.ipAddress} << "5 devices";
+
+    QTest::addRow("filter: a name, other case") << four << false << "bOILER" << QStringList{boiler.ipAddress} << "1 of 4 devices";
+    QTest::addRow("filter: a serial number as shown, with 0x") << four << false << "0x12" << QStringList{model.ipAddress}
+                                                               << "1 of 4 devices";
+    QTest::addRow("filter: a firmware version") << four << false << "1.A" << QStringList{pump.ipAddress} << "1 of 4 devices";
+    QTest::addRow("filter: a MAC address") << four << false << "4D-5E" << QStringList{valve.ipAddress} << "1 of 4 devices";
+    QTest::addRow("filter: a control character's escape") << four << false << "\\x01" << QStringList{valve.ipAddress}
+                                                           << "1 of 4 devices";
+    QTest::addRow("filter: part of every address") << four << false << "10.232.2." << all << "4 of 4 devices";
+    QTest::addRow("filter: nothing like it") << four << false << "no such device" << QStringList() << "0 of 4 devices";
+    QTest::addRow("filter: of one device") << QList<BaseDeviceInfo>{model} << false << "pump" << QStringList() << "0 of 1 device";
+
+    QTest::addRow("one row per device: a device's replies are one row")
+        << repeated << true << QString() << QStringList{boiler.ipAddress, valve.ipAddress, model.ipAddress} << "3 devices";
+    QTest::addRow("one row per device: two devices at one address stay two")
+        << QList<BaseDeviceInfo>{boiler, otherDeviceAtSameAddress(boiler)} << true << QString()
+        << QStringList{boiler.ipAddress, boiler.ipAddress} << "2 devices";
+    QTest::addRow("one row per device, filtered: devices counted")
+        << repeated << true << "valve" << QStringList{valve.ipAddress} << "1 of 3 devices";
+    QTest::addRow("one row per device, filtered: of one device")
+        << QList<BaseDeviceInfo>{boiler, againThroughSecondAddress(boiler)} << true << "valve" << QStringList() << "0 of 1 device";
+}
+
+// Set before the rows come (each row placed as it arrives) or after them
+// (every row looked at again), the list shows the same.
+void tst_DeviceListView::shownRowsAndCount()
+{
+    QFETCH(QList<BaseDeviceInfo>, records);
+    QFETCH(bool, onePerDevice);
+    QFETCH(QString, filter);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, count);
+    std::sort(shown.begin(), shown.end());
+
+    for (const bool viewFirst : {true, false}) {
+        const QByteArray when = viewFirst ? "view set before the rows" : "view set after the rows";
+        List l;
+        l.list->clear();
+        if (viewFirst) {
+            l.list->setOneRowPerDevice(onePerDevice);
+            l.list->setFilter(filter);
+        }
+        l.add(records);
+        if (!viewFirst) {
+            l.list->setOneRowPerDevice(onePerDevice);
+            l.list->setFilter(filter);
+        }
+        QCOMPARE(l.tree.topLevelItemCount(), records.size());
+        QCOMPARE(l.list->isOneRowPerDevice(), onePerDevice);
+        QTRY_COMPARE(l.announcedCount(), count);
+        QCOMPARE(l.list->countText(), count);
+
+        QStringList inSight = l.rowsInSight();
+        QVERIFY2(addressesOf(l.list->shownRecords()) == inSight, when.constData());
+        std::sort(inSight.begin(), inSight.end());
+        QVERIFY2(inSight == shown, (when + ": " + inSight.join(u' ').toUtf8()).constData());
+        if (shown.isEmpty())
+            QCOMPARE(l.list->firstShownRow(), nullptr);
+        else
+            QCOMPARE(l.list->firstShownRow()->text(DeviceList::IpColumn), l.rowsInSight().first());
+    }
+}
+
+void tst_DeviceListView::toolTipCountsReplies()
+{
+    List l(true);
+    QVERIFY(QTest::qWaitForWindowExposed(&l.tree));
+    const BaseDeviceInfo boilerAgain = againThroughSecondAddress(boiler);
+    l.add({boiler, boilerAgain, valve});
+    QCOMPARE(l.shownToolTip(l.rowOf(boiler), 0), QString());  // one row per reply: nothing to add
+
+    l.list->setOneRowPerDevice(true);
+    QTRY_COMPARE(l.rowsInSight().size(), 2);
+    const QTreeWidgetItem *boilerRow = l.rowOf(boiler)->isHidden() ? l.rowOf(boilerAgain) : l.rowOf(boiler);
+    for (int column = 0; column < DeviceList::ColumnCount; ++column) {
+        QCOMPARE(l.shownToolTip(boilerRow, column), QStringLiteral("2 replies from this device"));
+        QCOMPARE(l.shownToolTip(l.rowOf(valve), column), QStringLiteral("1 reply from this device"));
+    }
+    // A reply that comes later is counted with its device.
+    l.add({againThroughSecondAddress(valve)});
+    QTRY_COMPARE(l.rowsInSight().size(), 2);
+    QCOMPARE(l.shownToolTip(l.rowOf(valve), 0), QStringLiteral("2 replies from this device"));
+
+    l.list->setOneRowPerDevice(false);
+    QCOMPARE(l.rowsInSight().size(), 4);
+    QCOMPARE(l.shownToolTip(l.rowOf(valve), 0), QString());
+    QToolTip::hideText();
+}
+
+void tst_DeviceListView::clearForgetsEveryRow()
+{
+    List l;
+    l.list->setOneRowPerDevice(true);
+    l.list->setFilter(QStringLiteral("boiler"));
+    l.add({boiler, valve});
+    QTRY_COMPARE(l.announcedCount(), QStringLiteral("1 of 2 devices"));
+    l.list->clear();
+    QCOMPARE(l.tree.topLevelItemCount(), 0);
+    QCOMPARE(l.announcedCount(), QStringLiteral("0 of 0 devices"));
+    QVERIFY(l.list->shownRecords().isEmpty());
+    // The device is new again: its next reply is its row.
+    l.add({againThroughSecondAddress(boiler)});
+    QTRY_COMPARE(l.announcedCount(), QStringLiteral("1 of 1 device"));
+    QCOMPARE(l.rowsInSight(), QStringList{boiler.ipAddress});
+}
+
+void tst_DeviceListView::selectionOutOfSightIsDropped()
+{
+    List l;
+    l.add({boiler, valve});
+    l.tree.setCurrentItem(l.rowOf(valve));
+    l.list->setFilter(QStringLiteral("10.232.2"));
+    QCOMPARE(l.tree.selectedItems(), QList<QTreeWidgetItem *>{l.rowOf(valve)});
+    l.list->setFilter(QStringLiteral("boiler"));
+    QVERIFY(l.tree.selectedItems().isEmpty());
+    QVERIFY(!l.tree.selectionModel()->hasSelection());
+}
+
+void tst_DeviceListView::rowsToSaveInTheSamePass_data()
+{
+    QTest::addColumn<bool>("onePerDevice");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QList<BaseDeviceInfo>>("records");
+    QTest::addColumn<QList<BaseDeviceInfo>>("saved");
+    const BaseDeviceInfo boilerAgain = againThroughSecondAddress(boiler);
+    QTest::addRow("a reply the filter hides") << false << "boiler" << QList<BaseDeviceInfo>{boiler, valve}
+                                              << QList<BaseDeviceInfo>{boiler};
+    QTest::addRow("a repeated reply the one-row view hides")
+        << true << QString() << QList<BaseDeviceInfo>{valve, boiler, boilerAgain} << QList<BaseDeviceInfo>{valve, boiler};
+    QTest::addRow("both") << true << "boiler" << QList<BaseDeviceInfo>{valve, boiler, boilerAgain}
+                          << QList<BaseDeviceInfo>{boiler};
+}
+
+// A reply handed over in the same event-loop pass as the save, before the
+// list has hidden its new rows: the list saved is still the list shown.
+void tst_DeviceListView::rowsToSaveInTheSamePass()
+{
+    QFETCH(bool, onePerDevice);
+    QFETCH(QString, filter);
+    QFETCH(QList<BaseDeviceInfo>, records);
+    QFETCH(QList<BaseDeviceInfo>, saved);
+    List l;
+    l.list->setOneRowPerDevice(onePerDevice);
+    l.list->setFilter(filter);
+    l.add(records);
+
+    const QList<BaseDeviceInfo> now = l.list->shownRecords();
+    QCOMPARE(now.size(), saved.size());
+    for (const BaseDeviceInfo &record : now) {
+        // Each device's first reply is the one its row stands for.
+        const bool expected = std::any_of(saved.cbegin(), saved.cend(), [&](const BaseDeviceInfo &s) {
+            return s.ipAddress == record.ipAddress && s.localAddress == record.localAddress;
+        });
+        QVERIFY2(expected, qPrintable(record.ipAddress + u' ' + record.localAddress));
+    }
+    for (int i = 0; i < l.tree.topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *row = l.tree.topLevelItem(i);
+        const BaseDeviceInfo record = DeviceList::recordOf(row);
+        const bool savedRow = std::any_of(now.cbegin(), now.cend(), [&](const BaseDeviceInfo &s) {
+            return s.ipAddress == record.ipAddress && s.localAddress == record.localAddress;
+        });
+        QCOMPARE(l.list->isShown(row), savedRow);
+    }
+    QVERIFY(l.list->firstShownRow());
+    QCOMPARE(DeviceList::recordOf(l.list->firstShownRow()).ipAddress, now.first().ipAddress);
+
+    // Once the list has placed them: the same rows, in sight.
+    QTRY_COMPARE(l.rowsInSight().size(), saved.size());
+    QCOMPARE(addressesOf(l.list->shownRecords()), l.rowsInSight());
+    QCOMPARE(addressesOf(l.list->shownRecords()), addressesOf(now));
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    tst_DeviceListView test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_devicelistview.moc"

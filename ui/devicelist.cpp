@@ -1,0 +1,265 @@
+#include "devicelist.h"
+
+#include "recordwriter.h"
+#include "visibletextdelegate.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QStringBuilder>
+#include <QStyle>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+namespace {
+
+// One long name must not push the other columns out of sight.
+constexpr int fittedColumnLimit = 300;
+
+} // namespace
+
+DeviceList::DeviceList(QTreeWidget *tree, const QByteArray &savedColumns)
+    : QObject(tree)
+    , tree(tree)
+{
+    QHeaderView *header = tree->header();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    tree->setItemDelegate(new VisibleTextDelegate(tree, [this](const QModelIndex &index) { return repliesText(index); }));
+    fitPending = savedColumns.isEmpty() || !header->restoreState(savedColumns);
+    tree->setSortingEnabled(true);
+    connect(header, &QHeaderView::sectionResized, this, [this] {
+        // A drag with the mouse is the user's own layout; it stays.
+        if (!fittingColumns && QGuiApplication::mouseButtons().testFlag(Qt::LeftButton))
+            fitPending = false;
+    });
+}
+
+BaseDeviceInfo DeviceList::recordOf(const QTreeWidgetItem *item)
+{
+    return item ? item->data(IpColumn, Qt::UserRole).value<BaseDeviceInfo>() : BaseDeviceInfo();
+}
+
+// The list's texts keep the window's translation context, where the
+// catalogues hold them.
+QString DeviceList::devicesText(qsizetype count)
+{
+    return count == 1 ? QCoreApplication::translate("MainWindow", "1 device")
+                      : QCoreApplication::translate("MainWindow", "%1 devices").arg(count);
+}
+
+void DeviceList::addRecord(const BaseDeviceInfo &info)
+{
+    auto *item = new QTreeWidgetItem;
+    item->setData(IpColumn, Qt::UserRole, QVariant::fromValue(info));
+    item->setText(IpColumn, info.ipAddress);
+    item->setText(NameColumn, info.name);
+    item->setText(SerialColumn, QLatin1String("0x") % info.serialNumber);
+    item->setText(FirmwareColumn, info.firmwareVersion);
+    item->setText(MacColumn, info.macAddress);
+    tree->addTopLevelItem(item);
+
+    bool shown = !oneRowPerDevice || groupRow(item, info);
+    if (shown && !filterText.isEmpty())
+        shown = matchesFilter(item);
+    if (shown)
+        ++shownRows;
+    else
+        rowsToHide.insert(item);
+    arrangeLater();
+}
+
+void DeviceList::clear()
+{
+    tree->clear();
+    deviceRows.clear();
+    repeatedRows.clear();
+    rowsToHide.clear();
+    shownRows = 0;
+    showCount();
+}
+
+void DeviceList::setFilter(const QString &text)
+{
+    filterText = text;
+    showMatchingRows();
+}
+
+void DeviceList::setOneRowPerDevice(bool on)
+{
+    if (on == oneRowPerDevice)
+        return;
+    oneRowPerDevice = on;
+    deviceRows.clear();
+    repeatedRows.clear();
+    if (on) {
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            groupRow(tree->topLevelItem(i), recordOf(tree->topLevelItem(i)));
+    }
+    showMatchingRows();
+}
+
+QString DeviceList::deviceKey(const BaseDeviceInfo &info)
+{
+    return RecordWriter::deviceKey(info);
+}
+
+bool DeviceList::groupRow(const QTreeWidgetItem *item, const BaseDeviceInfo &info)
+{
+    DeviceRow &device = deviceRows[deviceKey(info)];
+    if (!device.row)
+        device.row = item;
+    else
+        repeatedRows.insert(item);
+    ++device.replies;
+    return device.row == item;
+}
+
+QString DeviceList::repliesText(const QModelIndex &index) const
+{
+    if (!oneRowPerDevice)
+        return QString();
+    const auto record = index.siblingAtColumn(IpColumn).data(Qt::UserRole).value<BaseDeviceInfo>();
+    const auto device = deviceRows.constFind(deviceKey(record));
+    if (device == deviceRows.cend())
+        return QString();
+    return device->replies == 1 ? QCoreApplication::translate("MainWindow", "1 reply from this device")
+                                : QCoreApplication::translate("MainWindow", "%1 replies from this device").arg(device->replies);
+}
+
+bool DeviceList::matchesFilter(const QTreeWidgetItem *item) const
+{
+    for (int column = 0; column < ColumnCount; ++column) {
+        const QString text = item->text(column);
+        if (text.contains(filterText, Qt::CaseInsensitive))
+            return true;
+        // The escapes that stand for control characters are searched as shown.
+        const bool hasControl = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20; });
+        if (hasControl && RecordWriter::visibleText(text).contains(filterText, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+void DeviceList::showMatchingRows()
+{
+    shownRows = 0;
+    rowsToHide.clear();
+    for (int row = 0; row < tree->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem *item = tree->topLevelItem(row);
+        const bool shown = !(oneRowPerDevice && repeatedRows.contains(item)) && (filterText.isEmpty() || matchesFilter(item));
+        // By row number: an item finds its own row by searching the list
+        // once sorting has moved it, for every item a pass through all rows.
+        if (tree->isRowHidden(row, QModelIndex()) == shown)
+            tree->setRowHidden(row, QModelIndex(), !shown);
+        shownRows += shown;
+    }
+    // Settings and web page act on the selected row: never on one out of
+    // sight (which selectedItems leaves out, so the buttons would not know).
+    if (tree->selectedItems().isEmpty() && tree->selectionModel()->hasSelection())
+        tree->clearSelection();
+    showCount();
+}
+
+void DeviceList::arrangeLater()
+{
+    // Rows come in bursts: one pass for all that arrive together.
+    if (arrangePending)
+        return;
+    arrangePending = true;
+    QTimer::singleShot(0, this, &DeviceList::arrangeNewRows);
+}
+
+void DeviceList::arrangeNewRows()
+{
+    arrangePending = false;
+    for (int row = 0; row < tree->topLevelItemCount() && !rowsToHide.isEmpty(); ++row) {
+        if (rowsToHide.remove(tree->topLevelItem(row)))
+            tree->setRowHidden(row, QModelIndex(), true);
+    }
+    showCount();
+}
+
+QString DeviceList::countText() const
+{
+    const qsizetype total = oneRowPerDevice ? deviceRows.size() : tree->topLevelItemCount();
+    if (filterText.isEmpty())
+        return devicesText(total);
+    if (total == 1)
+        return QCoreApplication::translate("MainWindow", "%1 of 1 device").arg(shownRows);
+    return QCoreApplication::translate("MainWindow", "%1 of %2 devices").arg(shownRows).arg(total);
+}
+
+void DeviceList::showCount()
+{
+    const QString text = countText();
+    if (text == shownCount)
+        return;
+    shownCount = text;
+    emit countChanged(text);
+}
+
+bool DeviceList::isShown(const QTreeWidgetItem *item) const
+{
+    // A new row waiting to be hidden is out of sight already: the count
+    // leaves it out, and a list saved in the same pass must too.
+    return !item->isHidden() && !rowsToHide.contains(item);
+}
+
+QTreeWidgetItem *DeviceList::firstShownRow() const
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        if (isShown(tree->topLevelItem(i)))
+            return tree->topLevelItem(i);
+    }
+    return nullptr;
+}
+
+QList<BaseDeviceInfo> DeviceList::shownRecords() const
+{
+    QList<BaseDeviceInfo> records;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        if (isShown(tree->topLevelItem(i)))
+            records << recordOf(tree->topLevelItem(i));
+    }
+    return records;
+}
+
+void DeviceList::fitColumnsToTypicalRows()
+{
+    // The title (after sorting is on, with room for the arrow) or what a
+    // typical row holds, whichever is wider.
+    static const char *const typicalTexts[ColumnCount] = {"255.255.255.255", "Pump station north 12", "0xOLDSN000000001",
+                                                          "", "00-1A-2B-3C-4D-5F"};
+    // The cell's text margins, as the style draws them.
+    const int margins = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+    fittingColumns = true;
+    for (int column = 0; column < ColumnCount; ++column) {
+        tree->resizeColumnToContents(column);
+        const int typical = tree->fontMetrics().horizontalAdvance(QLatin1String(typicalTexts[column])) + margins;
+        if (tree->header()->sectionSize(column) < typical)
+            tree->header()->resizeSection(column, typical);
+    }
+    fittingColumns = false;
+}
+
+void DeviceList::fitColumnsToFoundRows()
+{
+    if (!fitPending || tree->topLevelItemCount() == 0)
+        return;
+    QHeaderView *header = tree->header();
+    fittingColumns = true;
+    for (int column = 0; column < ColumnCount; ++column) {
+        tree->resizeColumnToContents(column);
+        if (header->sectionSize(column) > fittedColumnLimit)
+            header->resizeSection(column, fittedColumnLimit);
+    }
+    fittingColumns = false;
+    fitPending = false;
+}
+
+QByteArray DeviceList::columnsState() const
+{
+    return tree->header()->saveState();
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "basedeviceinfo.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+
+class QModelIndex;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The found devices in the window's list: one row for each record, the
+// filter, the one-row-per-device view, the count of what is shown and the
+// rows a saved list holds. The list widget is the form's; this sets it up and
+// is its child.
+class DeviceList : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Column { IpColumn, NameColumn, SerialColumn, FirmwareColumn, MacColumn, ColumnCount };
+
+    // Restores the column layout from savedColumns, when it holds one, before
+    // sorting starts, so the list sorts by the restored indicator.
+    DeviceList(QTreeWidget *tree, const QByteArray &savedColumns);
+
+    static BaseDeviceInfo recordOf(const QTreeWidgetItem *item);
+    // "1 device", "28 devices".
+    static QString devicesText(qsizetype count);
+
+    void addRecord(const BaseDeviceInfo &info);
+    void clear();
+
+    void setFilter(const QString &text);
+    void setOneRowPerDevice(bool on);
+    bool isOneRowPerDevice() const { return oneRowPerDevice; }
+
+    // "28 devices", or "4 of 28 devices" while a filter is set; the devices
+    // are rows, or devices in the one-row view.
+    QString countText() const;
+    bool isShown(const QTreeWidgetItem *item) const;
+    QTreeWidgetItem *firstShownRow() const;
+    // The records of the rows shown, in the list's order: what a saved list
+    // holds.
+    QList<BaseDeviceInfo> shownRecords() const;
+
+    // False when the saved layout was used or the user has sized a column.
+    bool columnsFitPending() const { return fitPending; }
+    // Before any row has come: room for the titles and typical rows.
+    void fitColumnsToTypicalRows();
+    // Once, after the first search that found something.
+    void fitColumnsToFoundRows();
+    QByteArray columnsState() const;
+
+signals:
+    void countChanged(const QString &text);
+
+private:
+    bool groupRow(const QTreeWidgetItem *item, const BaseDeviceInfo &info);
+    static QString deviceKey(const BaseDeviceInfo &info);
+    QString repliesText(const QModelIndex &index) const;
+    bool matchesFilter(const QTreeWidgetItem *item) const;
+    void showMatchingRows();
+    void arrangeLater();
+    void arrangeNewRows();
+    void showCount();
+
+    QTreeWidget *tree = nullptr;
+    QString filterText;
+    int shownRows = 0;
+    QString shownCount;
+    // New rows that the filter or the one-row view hides, until the list has
+    // sorted them in: hiding a row by its item sorts the whole list first.
+    QSet<const QTreeWidgetItem *> rowsToHide;
+    bool arrangePending = false;
+    // Until a search has ended with rows, unless a layout was restored or the
+    // user sized a column.
+    bool fitPending = false;
+    bool fittingColumns = false;
+
+    // One row per device: each device's first row stands for all its
+    // replies; the others are hidden. Kept only while that view is on.
+    struct DeviceRow
+    {
+        const QTreeWidgetItem *row = nullptr;
+        int replies = 0;
+    };
+    bool oneRowPerDevice = false;
+    QHash<QString, DeviceRow> deviceRows;
+    QSet<const QTreeWidgetItem *> repeatedRows;
+};
