@@ -2,7 +2,7 @@
 
 #include "addressrules.h"
 #include "recordwriter.h"
-#include "searchtime.h"
+#include "searchloop.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -14,7 +14,7 @@ constexpr int maximumSeconds = 3600;
 struct Options
 {
     QCommandLineOption seconds{QStringLiteral("seconds"), CliParser::tr("Search for N seconds (1 to 3600, default %1).")
-                                                              .arg(SearchTime::defaultMs / 1000),
+                                                              .arg(SearchLoop::defaultMs / 1000),
                                QStringLiteral("N")};
     QCommandLineOption family{QStringLiteral("family"),
                               CliParser::tr("Search only this family: old, new, tavik or orveldevs (repeatable)."),
@@ -152,7 +152,7 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
         }
         if (!refuseOptions(setOptions))
             return false;
-        request->seconds = SearchTime::defaultMs / 1000;
+        request->seconds = SearchLoop::defaultMs / 1000;
         if (parser.isSet(options.seconds) && !parseSeconds(parser.value(options.seconds), &request->seconds)) {
             *error = tr("--seconds needs a whole number from 1 to %1: %2")
                          .arg(maximumSeconds)

@@ -6,10 +6,10 @@
 #include "old/oldprotocolworker.h"
 #include "orveldevs/orveldevsworker.h"
 #include "recordwriter.h"
+#include "searchloop.h"
 #include "tavik/tavikworker.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QTimer>
 
 #include <algorithm>
@@ -47,11 +47,9 @@ ScanCommand::ScanCommand(const CliRequest &request, QObject *parent)
         workers.append(worker);
     }
 
-    searchTimer = new QTimer(this);
-    searchTimer->setSingleShot(true);
-    // A coarse timer may end the search up to 5 % early.
-    searchTimer->setTimerType(Qt::PreciseTimer);
-    connect(searchTimer, &QTimer::timeout, this, &ScanCommand::onSearchTimeout);
+    search = new SearchLoop(request.seconds * 1000, this);
+    connect(search, &SearchLoop::stopped, this, &ScanCommand::stopWorkers);
+    connect(search, &SearchLoop::ended, this, &ScanCommand::onSearchEnded);
 
     if (Console::errIsTerminal()) {
         progressTimer = new QTimer(this);
@@ -61,9 +59,7 @@ ScanCommand::ScanCommand(const CliRequest &request, QObject *parent)
 
 void ScanCommand::start()
 {
-    qDebug() << "Search started.";
-    elapsed.start();
-    searchTimer->start(request.seconds * 1000);
+    search->start();
     if (progressTimer) {
         progressTimer->start(progressIntervalMs);
         showProgress();
@@ -76,7 +72,7 @@ void ScanCommand::interrupt()
 {
     if (done)
         return;
-    stopWorkers();
+    search->stop();
     // Replies decoded before the signal may still wait in this thread's
     // queue; they are part of what was found.
     QCoreApplication::sendPostedEvents();
@@ -101,17 +97,13 @@ void ScanCommand::onFound(const BaseDeviceInfo &info)
     }
 }
 
-void ScanCommand::onSearchTimeout()
+void ScanCommand::onSearchEnded()
 {
-    qDebug() << "Search ended.";
-    stopWorkers();
     finish(seenDevices.isEmpty() ? ExitStatus::nothing : ExitStatus::success);
 }
 
 void ScanCommand::stopWorkers()
 {
-    qDebug() << "Search stoped.";
-    searchTimer->stop();
     for (BaseDeviceWorker *worker : std::as_const(workers))
         worker->Stop();
 }
@@ -139,8 +131,7 @@ void ScanCommand::finish(int exitStatus)
 
 void ScanCommand::showProgress()
 {
-    const qint64 leftMs = qMax<qint64>(0, request.seconds * 1000 - elapsed.elapsed());
-    const int secondsLeft = int((leftMs + 999) / 1000);
+    const int secondsLeft = (search->remainingMs() + 999) / 1000;
     Console::errProgress(tr("Searching: %1 s left, %2").arg(secondsLeft).arg(deviceCount(int(seenDevices.size()))));
 }
 
