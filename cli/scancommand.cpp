@@ -1,13 +1,11 @@
 #include "scancommand.h"
 
+#include "basedeviceworker.h"
 #include "console.h"
 #include "exitstatus.h"
-#include "new/newprotocolworker.h"
-#include "old/oldprotocolworker.h"
-#include "orveldevs/orveldevsworker.h"
+#include "families.h"
 #include "recordwriter.h"
 #include "searchloop.h"
-#include "tavik/tavikworker.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -19,28 +17,16 @@ namespace {
 // Often enough for a countdown in whole seconds to look smooth.
 constexpr int progressIntervalMs = 200;
 
-BaseDeviceWorker *createWorker(qint32 type)
-{
-    switch (type) {
-    case DeviceType::OldProtocol: return new OldProtocolWorker;
-    case DeviceType::NewProtocol: return new NewProtocolWorker;
-    case DeviceType::Tavik: return new TavikWorker;
-    case DeviceType::OrvelDevs: return new OrvelDevsWorker;
-    default: return nullptr;
-    }
-}
-
 } // namespace
 
 ScanCommand::ScanCommand(const CliRequest &request, QObject *parent)
     : QObject(parent)
     , request(request)
 {
-    QList<qint32> families = request.families;
-    if (families.isEmpty())
-        families = {DeviceType::OldProtocol, DeviceType::NewProtocol, DeviceType::Tavik, DeviceType::OrvelDevs};
-    for (qint32 type : std::as_const(families)) {
-        BaseDeviceWorker *worker = createWorker(type);
+    for (const Families::Family &family : Families::all()) {
+        if (!request.families.isEmpty() && !request.families.contains(family.code))
+            continue;
+        BaseDeviceWorker *worker = family.createWorker();
         worker->setParent(this);
         worker->setExtraTargets(request.targets);
         connect(worker, &BaseDeviceWorker::dataReady, this, &ScanCommand::onFound);
