@@ -23,16 +23,16 @@ public:
     // What is left of the running search; 0 when none runs.
     int remainingMs() const;
 
-    // Logs "Search started." and runs the full time again, also when a
-    // search is already running.
+    // Logs the start and runs the full time again, also when a search is
+    // already running.
     void start();
-    // Logs "Search stoped." and emits `stopped`, also when none runs.
+    // Logs the stop and emits `stopped`, also when none runs.
     void stop();
 
 signals:
     void stopped();
-    // The time ran out: logged "Search ended.", then everything stop() does,
-    // then this.
+    // The time ran out: the end is logged, then everything stop() does
+    // happens, then this.
     void ended();
 
 private:
