@@ -1,8 +1,8 @@
 #include "clirequest.h"
 
 #include "addressrules.h"
-#include "recordwriter.h"
-#include "searchtime.h"
+#include "families.h"
+#include "searchloop.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -11,13 +11,24 @@ namespace {
 
 constexpr int maximumSeconds = 3600;
 
+// "old, new, tavik or orveldevs": every family's name, in search order.
+QString familyChoices()
+{
+    QStringList names;
+    for (const Families::Family &family : Families::all())
+        names.append(family.name);
+    const QString last = names.takeLast();
+    //: The end of a list of names: "old, new, tavik" and "orveldevs".
+    return names.isEmpty() ? last : CliParser::tr("%1 or %2").arg(names.join(QLatin1String(", ")), last);
+}
+
 struct Options
 {
     QCommandLineOption seconds{QStringLiteral("seconds"), CliParser::tr("Search for N seconds (1 to 3600, default %1).")
-                                                              .arg(SearchTime::defaultMs / 1000),
+                                                              .arg(SearchLoop::defaultMs / 1000),
                                QStringLiteral("N")};
     QCommandLineOption family{QStringLiteral("family"),
-                              CliParser::tr("Search only this family: old, new, tavik or orveldevs (repeatable)."),
+                              CliParser::tr("Search only this family: %1 (repeatable).").arg(familyChoices()),
                               QStringLiteral("F")};
     QCommandLineOption format{QStringLiteral("format"),
                               CliParser::tr("Output: table (default), json (one object per line) or csv."),
@@ -38,7 +49,7 @@ struct Options
 void setUp(QCommandLineParser &parser, const Options &options)
 {
     parser.setApplicationDescription(CliParser::tr(
-        "Finds Skelvo's four device families on every IPv4 network and sets up Tavik and OrvelDevs devices.\n"
+        "Finds devices of every Skelvo family on every IPv4 network and sets up Tavik and OrvelDevs devices.\n"
         "\n"
         "Commands:\n"
         "  scan [--seconds N] [--family F]... [--format table|json|csv] [--all] [--target ADDRESS]...\n"
@@ -152,7 +163,7 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
         }
         if (!refuseOptions(setOptions))
             return false;
-        request->seconds = SearchTime::defaultMs / 1000;
+        request->seconds = SearchLoop::defaultMs / 1000;
         if (parser.isSet(options.seconds) && !parseSeconds(parser.value(options.seconds), &request->seconds)) {
             *error = tr("--seconds needs a whole number from 1 to %1: %2")
                          .arg(maximumSeconds)
@@ -160,15 +171,17 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
             return false;
         }
         for (const QString &name : parser.values(options.family)) {
-            const qint32 type = RecordWriter::familyType(name);
-            if (type == DeviceType::None) {
-                *error = tr("unknown family: %1 (old, new, tavik or orveldevs)").arg(name);
+            const Families::Family *family = Families::byName(name);
+            if (!family) {
+                *error = tr("unknown family: %1 (%2)").arg(name, familyChoices());
                 return false;
             }
-            if (!request->families.contains(type))
-                request->families.append(type);
+            if (!request->families.contains(family->code))
+                request->families.append(family->code);
         }
-        std::sort(request->families.begin(), request->families.end());
+        std::sort(request->families.begin(), request->families.end(), [](qint32 a, qint32 b) {
+            return Families::searchPosition(a) < Families::searchPosition(b);
+        });
         if (parser.isSet(options.format)) {
             const QString format = parser.value(options.format);
             if (format == QLatin1String("table"))

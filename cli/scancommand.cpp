@@ -1,15 +1,13 @@
 #include "scancommand.h"
 
+#include "basedeviceworker.h"
 #include "console.h"
 #include "exitstatus.h"
-#include "new/newprotocolworker.h"
-#include "old/oldprotocolworker.h"
-#include "orveldevs/orveldevsworker.h"
+#include "families.h"
 #include "recordwriter.h"
-#include "tavik/tavikworker.h"
+#include "searchloop.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QTimer>
 
 #include <algorithm>
@@ -19,39 +17,25 @@ namespace {
 // Often enough for a countdown in whole seconds to look smooth.
 constexpr int progressIntervalMs = 200;
 
-BaseDeviceWorker *createWorker(qint32 type)
-{
-    switch (type) {
-    case DeviceType::OldProtocol: return new OldProtocolWorker;
-    case DeviceType::NewProtocol: return new NewProtocolWorker;
-    case DeviceType::Tavik: return new TavikWorker;
-    case DeviceType::OrvelDevs: return new OrvelDevsWorker;
-    default: return nullptr;
-    }
-}
-
 } // namespace
 
 ScanCommand::ScanCommand(const CliRequest &request, QObject *parent)
     : QObject(parent)
     , request(request)
 {
-    QList<qint32> families = request.families;
-    if (families.isEmpty())
-        families = {DeviceType::OldProtocol, DeviceType::NewProtocol, DeviceType::Tavik, DeviceType::OrvelDevs};
-    for (qint32 type : std::as_const(families)) {
-        BaseDeviceWorker *worker = createWorker(type);
+    for (const Families::Family &family : Families::all()) {
+        if (!request.families.isEmpty() && !request.families.contains(family.code))
+            continue;
+        BaseDeviceWorker *worker = family.createWorker();
         worker->setParent(this);
         worker->setExtraTargets(request.targets);
         connect(worker, &BaseDeviceWorker::dataReady, this, &ScanCommand::onFound);
         workers.append(worker);
     }
 
-    searchTimer = new QTimer(this);
-    searchTimer->setSingleShot(true);
-    // A coarse timer may end the search up to 5 % early.
-    searchTimer->setTimerType(Qt::PreciseTimer);
-    connect(searchTimer, &QTimer::timeout, this, &ScanCommand::onSearchTimeout);
+    search = new SearchLoop(request.seconds * 1000, this);
+    connect(search, &SearchLoop::stopped, this, &ScanCommand::stopWorkers);
+    connect(search, &SearchLoop::ended, this, &ScanCommand::onSearchEnded);
 
     if (Console::errIsTerminal()) {
         progressTimer = new QTimer(this);
@@ -61,9 +45,7 @@ ScanCommand::ScanCommand(const CliRequest &request, QObject *parent)
 
 void ScanCommand::start()
 {
-    qDebug() << "Search started.";
-    elapsed.start();
-    searchTimer->start(request.seconds * 1000);
+    search->start();
     if (progressTimer) {
         progressTimer->start(progressIntervalMs);
         showProgress();
@@ -76,7 +58,7 @@ void ScanCommand::interrupt()
 {
     if (done)
         return;
-    stopWorkers();
+    search->stop();
     // Replies decoded before the signal may still wait in this thread's
     // queue; they are part of what was found.
     QCoreApplication::sendPostedEvents();
@@ -101,17 +83,13 @@ void ScanCommand::onFound(const BaseDeviceInfo &info)
     }
 }
 
-void ScanCommand::onSearchTimeout()
+void ScanCommand::onSearchEnded()
 {
-    qDebug() << "Search ended.";
-    stopWorkers();
     finish(seenDevices.isEmpty() ? ExitStatus::nothing : ExitStatus::success);
 }
 
 void ScanCommand::stopWorkers()
 {
-    qDebug() << "Search stoped.";
-    searchTimer->stop();
     for (BaseDeviceWorker *worker : std::as_const(workers))
         worker->Stop();
 }
@@ -139,8 +117,7 @@ void ScanCommand::finish(int exitStatus)
 
 void ScanCommand::showProgress()
 {
-    const qint64 leftMs = qMax<qint64>(0, request.seconds * 1000 - elapsed.elapsed());
-    const int secondsLeft = int((leftMs + 999) / 1000);
+    const int secondsLeft = (search->remainingMs() + 999) / 1000;
     Console::errProgress(tr("Searching: %1 s left, %2").arg(secondsLeft).arg(deviceCount(int(seenDevices.size()))));
 }
 

@@ -3,12 +3,12 @@
 #include "basedeviceinfo.h"
 #include "clirequest.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QSet>
 
 class BaseDeviceWorker;
+class SearchLoop;
 class QTimer;
 
 // One timed search over the chosen families, with the window's workers on
@@ -31,7 +31,7 @@ signals:
 
 private:
     void onFound(const BaseDeviceInfo &info);
-    void onSearchTimeout();
+    void onSearchEnded();
     void stopWorkers();
     void finish(int exitStatus);
     void showProgress();
@@ -40,9 +40,8 @@ private:
 
     CliRequest request;
     QList<BaseDeviceWorker *> workers;
-    QTimer *searchTimer = nullptr;
+    SearchLoop *search = nullptr;
     QTimer *progressTimer = nullptr;
-    QElapsedTimer elapsed;
     QSet<QString> seenDevices;
     QList<BaseDeviceInfo> listed;  // what the table or CSV will hold
     bool done = false;

@@ -4,6 +4,7 @@
 #include "console.h"
 #include "exitstatus.h"
 #include "linkconfig.h"
+#include "orveldevs/orveldevsoutcome.h"
 #include "recordwriter.h"
 #include "tavik/tavikworker.h"
 
@@ -128,8 +129,7 @@ void SetupCommand::onOrvelDevsApplied(quint64 answered, const QString &status)
 {
     if (done || answered != orvelRequest)
         return;
-    // The worker's own word: "Success" when the device answered true.
-    if (status == QLatin1String("Success"))
+    if (status == QLatin1String(OrvelDevsOutcome::success))
         succeed(tr("%1: settings applied, status: %2; the device reboots.").arg(request.address, status));
     else
         fail(ExitStatus::deviceError, tr("%1: settings not applied, status: %2").arg(request.address, status));

@@ -3,16 +3,13 @@
 #include "basedevicecontroller.h"
 
 #include <QDebug>
-#include <QTimer>
 
 DeviceManager::DeviceManager(QObject *parent)
     : QObject(parent)
-    , timer(new QTimer(this))
+    , search(new SearchLoop(searchDurationMs, this))
 {
-    timer->setSingleShot(true);
-    // A coarse timer may fire 5% early, before the 8 s progress bar is full.
-    timer->setTimerType(Qt::PreciseTimer);
-    connect(timer, &QTimer::timeout, this, &DeviceManager::onGlobalTimeout);
+    connect(search, &SearchLoop::stopped, this, &DeviceManager::stopAll);
+    connect(search, &SearchLoop::ended, this, &DeviceManager::onGlobalTimeout);
 }
 
 DeviceManager::~DeviceManager()
@@ -22,8 +19,8 @@ DeviceManager::~DeviceManager()
     for (BaseDeviceController *controller : std::as_const(controllers))
         delete controller;
     controllers.clear();
-    delete timer;
-    timer = nullptr;
+    delete search;
+    search = nullptr;
 }
 
 void DeviceManager::addController(BaseDeviceController *controller)
@@ -39,17 +36,14 @@ void DeviceManager::addController(BaseDeviceController *controller)
 
 void DeviceManager::startSearch()
 {
-    qDebug() << "Search started.";
-    timer->start(searchDurationMs);
+    search->start();
     emit startAll();
 }
 
 void DeviceManager::stopSearch()
 {
-    qDebug() << "Search stoped.";
-    if (timer->isActive())
-        timer->stop();
-    emit stopAll();
+    // stopAll follows through the search's `stopped`.
+    search->stop();
 }
 
 void DeviceManager::openSetup(QWidget *parent, BaseDeviceInfo info)
@@ -64,7 +58,6 @@ void DeviceManager::openSetup(QWidget *parent, BaseDeviceInfo info)
 
 void DeviceManager::onGlobalTimeout()
 {
-    qDebug() << "Search ended.";
-    stopSearch();
+    // The search has logged its end and stopped every family already.
     emit searchEnded();
 }

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "basedeviceinfo.h"
-#include "searchtime.h"
+#include "searchloop.h"
 
 #include <QList>
 #include <QObject>
 
 class BaseDeviceController;
-class QTimer;
 class QWidget;
 
 // Runs a timed search over every device family and routes settings requests
@@ -18,7 +17,7 @@ class DeviceManager : public QObject
 
 public:
     // How long one search runs; the window's progress bar fills over the same time.
-    static constexpr int searchDurationMs = SearchTime::defaultMs;
+    static constexpr int searchDurationMs = SearchLoop::defaultMs;
 
     explicit DeviceManager(QObject *parent = nullptr);
     ~DeviceManager() override;
@@ -39,5 +38,5 @@ private slots:
 
 private:
     QList<BaseDeviceController *> controllers;
-    QTimer *timer = nullptr;
+    SearchLoop *search = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "recordwriter.h"
 
+#include "families.h"
+
 #include <QHostAddress>
 #include <QStringList>
 #include <QStringBuilder>
@@ -76,22 +78,14 @@ quint32 addressValue(const QString &text)
 
 QString familyName(qint32 deviceType)
 {
-    switch (deviceType) {
-    case DeviceType::OldProtocol: return QStringLiteral("old");
-    case DeviceType::NewProtocol: return QStringLiteral("new");
-    case DeviceType::Tavik: return QStringLiteral("tavik");
-    case DeviceType::OrvelDevs: return QStringLiteral("orveldevs");
-    default: return QString();
-    }
+    const Families::Family *family = Families::byCode(deviceType);
+    return family ? QString(family->name) : QString();
 }
 
 qint32 familyType(const QString &name)
 {
-    for (qint32 type : {DeviceType::OldProtocol, DeviceType::NewProtocol, DeviceType::Tavik, DeviceType::OrvelDevs}) {
-        if (familyName(type) == name)
-            return type;
-    }
-    return DeviceType::None;
+    const Families::Family *family = Families::byName(name);
+    return family ? family->code : DeviceType::None;
 }
 
 QString withoutPadding(const QString &text)
@@ -129,8 +123,11 @@ QString deviceKey(const BaseDeviceInfo &info)
 
 bool listingLessThan(const BaseDeviceInfo &a, const BaseDeviceInfo &b)
 {
-    if (a.deviceType != b.deviceType)
-        return a.deviceType < b.deviceType;
+    if (a.deviceType != b.deviceType) {
+        const qsizetype left = Families::searchPosition(a.deviceType);
+        const qsizetype right = Families::searchPosition(b.deviceType);
+        return left != right ? left < right : a.deviceType < b.deviceType;
+    }
     const quint32 left = addressValue(a.ipAddress);
     const quint32 right = addressValue(b.ipAddress);
     if (left != right)

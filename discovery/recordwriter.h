@@ -23,9 +23,9 @@ enum class Format {
     JsonArray,  // the same objects as one JSON document
 };
 
-// "old", "new", "tavik", "orveldevs"; empty for any other code.
+// The family's name in the family table; empty for any other code.
 QString familyName(qint32 deviceType);
-// The code for one of the names above, or DeviceType::None.
+// The code of the family with this name, or DeviceType::None.
 qint32 familyType(const QString &name);
 
 QString withoutPadding(const QString &text);
@@ -38,7 +38,8 @@ QString visibleText(const QString &text);
 // name. Replies with equal keys are the same device heard again.
 QString deviceKey(const BaseDeviceInfo &info);
 
-// Family in the order the program searches them, then IP address numerically.
+// Family in search order (unknown codes after every family), then IP address
+// numerically.
 bool listingLessThan(const BaseDeviceInfo &a, const BaseDeviceInfo &b);
 void sortForListing(QList<BaseDeviceInfo> &records);
 

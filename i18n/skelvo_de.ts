@@ -15,8 +15,8 @@
         <translation>N Sekunden lang suchen (1 bis 3600, Vorgabe %1).</translation>
     </message>
     <message>
-        <source>Search only this family: old, new, tavik or orveldevs (repeatable).</source>
-        <translation>Nur diese Familie suchen: old, new, tavik oder orveldevs (wiederholbar).</translation>
+        <source>Search only this family: %1 (repeatable).</source>
+        <translation>Nur diese Familie suchen: %1 (wiederholbar).</translation>
     </message>
     <message>
         <source>Output: table (default), json (one object per line) or csv.</source>
@@ -51,7 +51,7 @@
         <translation>Protokollzeilen in FILE statt in das Protokoll des Programms schreiben.</translation>
     </message>
     <message>
-        <source>Finds Skelvo&apos;s four device families on every IPv4 network and sets up Tavik and OrvelDevs devices.
+        <source>Finds devices of every Skelvo family on every IPv4 network and sets up Tavik and OrvelDevs devices.
 
 Commands:
   scan [--seconds N] [--family F]... [--format table|json|csv] [--all] [--target ADDRESS]...
@@ -64,7 +64,7 @@ Commands:
 
 Exit status: 0 success (scan: at least one device); 1 nothing found, no answer in time or no connection;
 2 bad usage; 3 the device answered with an error; 4 no usable network interface; 130 interrupted.</source>
-        <translation>Findet die vier Gerätefamilien von Skelvo in jedem IPv4-Netz und stellt Tavik- und OrvelDevs-Geräte ein.
+        <translation>Findet Geräte jeder Skelvo-Familie in jedem IPv4-Netz und stellt Tavik- und OrvelDevs-Geräte ein.
 
 Befehle:
   scan [--seconds N] [--family F]... [--format table|json|csv] [--all] [--target ADDRESS]...
@@ -115,8 +115,8 @@ Rückgabewert: 0 Erfolg (scan: mindestens ein Gerät); 1 nichts gefunden, keine 
         <translation>--seconds braucht eine ganze Zahl von 1 bis %1: %2</translation>
     </message>
     <message>
-        <source>unknown family: %1 (old, new, tavik or orveldevs)</source>
-        <translation>unbekannte Familie: %1 (old, new, tavik oder orveldevs)</translation>
+        <source>unknown family: %1 (%2)</source>
+        <translation>unbekannte Familie: %1 (%2)</translation>
     </message>
     <message>
         <source>unknown format: %1 (table, json or csv)</source>
@@ -145,6 +145,11 @@ Rückgabewert: 0 Erfolg (scan: mindestens ein Gerät); 1 nichts gefunden, keine 
     <message>
         <source>unknown command: %1 (scan, get or set)</source>
         <translation>unbekannter Befehl: %1 (scan, get oder set)</translation>
+    </message>
+    <message>
+        <source>%1 or %2</source>
+        <extracomment>The end of a list of names: &quot;old, new, tavik&quot; and &quot;orveldevs&quot;.</extracomment>
+        <translation>%1 oder %2</translation>
     </message>
 </context>
 <context>

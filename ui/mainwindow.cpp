@@ -4,6 +4,7 @@
 #include "devicelist.h"
 #include "devicemanager.h"
 #include "escapeclearsfilter.h"
+#include "families.h"
 #include "keyintooltip.h"
 #include "new/newprotocolcontroller.h"
 #include "old/oldprotocolcontroller.h"
@@ -175,9 +176,8 @@ BaseDeviceInfo MainWindow::selectedRecord() const
 
 void MainWindow::onSelectionChanged()
 {
-    const int type = selectedRecord().deviceType;
-    ui->pushWeb->setVisible(type == DeviceType::OldProtocol || type == DeviceType::NewProtocol
-                            || type == DeviceType::OrvelDevs);
+    const Families::Family *family = Families::byCode(selectedRecord().deviceType);
+    ui->pushWeb->setVisible(family && family->opensWebPage);
 }
 
 void MainWindow::onSetup()

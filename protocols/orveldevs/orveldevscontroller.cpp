@@ -2,6 +2,7 @@
 
 #include "jsondata.h"
 #include "orveldevssetupdlg.h"
+#include "orveldevs/orveldevsoutcome.h"
 #include "orveldevs/orveldevsworker.h"
 
 #include <memory>
@@ -76,11 +77,9 @@ void OrvelDevsController::openSetupDialog(QWidget *parent, BaseDeviceInfo info)
 
 void OrvelDevsController::SettingsApplied(QString msg)
 {
-    // msg is the worker's own "Success" or "Failed", never device text; the
-    // worker keeps those words for every reader, the box shows them translated.
-    const QString status = msg == QLatin1String("Success") ? tr("Success")
-                           : msg == QLatin1String("Failed") ? tr("Failed")
-                                                            : msg;
+    const QString status = msg == QLatin1String(OrvelDevsOutcome::success) ? tr(OrvelDevsOutcome::success)
+                           : msg == QLatin1String(OrvelDevsOutcome::failed) ? tr(OrvelDevsOutcome::failed)
+                                                                            : msg;
     showInformation(tr("Settings Applied"), tr("<b>Device parameters updated, status: %1.</b>").arg(status),
                     tr("Please wait for the device to reboot and for the new parameters to take effect."));
 }

@@ -1,5 +1,6 @@
 #include "orveldevs/orveldevsworker.h"
 
+#include "orveldevs/orveldevsoutcome.h"
 #include "replyfields.h"
 
 #include <QHostAddress>
@@ -285,8 +286,8 @@ void OrvelDevsWorker::onReadyReadTcp()
             tcpSocket->disconnectFromHost();
             return;
         }
-        const QString status = reply.value(QLatin1String("result")) == QJsonValue(true) ? QStringLiteral("Success")
-                                                                                          : QStringLiteral("Failed");
+        const QString status = QString::fromLatin1(
+            reply.value(QLatin1String("result")) == QJsonValue(true) ? OrvelDevsOutcome::success : OrvelDevsOutcome::failed);
         qInfo() << "Settings accepted (config.set). Sending reboot command...";
         tcpSocket->write(Rpc::rebootRequest);
         tcpSocket->flush();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "e2esupport.h"
+#include "simfamily.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -11,8 +12,6 @@ namespace Devices {
 
 using E2e::describe;
 using E2e::nuls;
-
-enum class Family { Old, New, Tavik, OrvelDevs };
 
 // Healthy devices come first and last in each family, the faulty ones lie
 // between them, so every faulty reply travels next to healthy ones.
@@ -51,17 +50,6 @@ inline const QStringList simulatorArguments = {
     QStringLiteral("--device"), QStringLiteral("family=orvel,ip=10.232.0.47,fault=garbage"),
     QStringLiteral("--device"), QStringLiteral("family=orvel,ip=10.232.0.48,name=0123456789012345678901234567890123456789012345678901234567890ABCD,serial=255,fw=1.a,fwflag=2,mac=02:53:0a:e8:00:30"),
 };
-
-inline QString simulatorFamily(Family family)
-{
-    switch (family) {
-    case Family::Old: return QStringLiteral("old");
-    case Family::New: return QStringLiteral("new");
-    case Family::Tavik: return QStringLiteral("tavik");
-    case Family::OrvelDevs: return QStringLiteral("orvel");
-    }
-    return {};
-}
 
 // The healthy devices of each family as records, one each.
 inline QStringList oldRecords()

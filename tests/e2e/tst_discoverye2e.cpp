@@ -66,8 +66,6 @@ public:
 
 } // namespace
 
-Q_DECLARE_METATYPE(Family)
-
 class tst_DiscoveryE2e : public QObject
 {
     Q_OBJECT
@@ -143,7 +141,7 @@ void tst_DiscoveryE2e::search()
     QCOMPARE(sorted(search.records()), sorted(records));
 
     // The simulator saw one probe, from the lab's address, and every device of the family replied to it.
-    const QString name = simulatorFamily(family);
+    const QString name = simulatorName(family);
     const int port = simulator.probePort(name, QStringLiteral("10.231.0.1"), since);
     QVERIFY(port > 0);
     QCOMPARE(simulator.linesStartingWith(QStringLiteral("probe %1 probe from ").arg(name), since),
@@ -202,11 +200,11 @@ void tst_DiscoveryE2e::droppedReply()
     QCOMPARE(search.found.size(), healthyRecords);
 
     // The faulty replies did reach the worker's socket.
-    const int port = simulator.probePort(simulatorFamily(family), QStringLiteral("10.231.0.1"), since);
+    const int port = simulator.probePort(simulatorName(family), QStringLiteral("10.231.0.1"), since);
     QVERIFY(port > 0);
     const QStringList sent = simulator.linesSince(since);
     for (const QString &kind : replies) {
-        const QString prefix = QStringLiteral("reply %1 %2 %3 -> 10.231.0.1:%4 [").arg(simulatorFamily(family), kind, device).arg(port);
+        const QString prefix = QStringLiteral("reply %1 %2 %3 -> 10.231.0.1:%4 [").arg(simulatorName(family), kind, device).arg(port);
         QVERIFY2(std::any_of(sent.begin(), sent.end(), [&](const QString &line) { return line.startsWith(prefix); }),
                  qPrintable(prefix));
     }
@@ -255,8 +253,8 @@ void tst_DiscoveryE2e::twoAddresses()
     QCOMPARE(sorted(search.records()), sorted(records));
 
     // Both probes really left, one from each address.
-    QVERIFY(simulator.probePort(simulatorFamily(family), QStringLiteral("10.231.0.1"), since) > 0);
-    QVERIFY(simulator.probePort(simulatorFamily(family), QStringLiteral("10.231.0.3"), since) > 0);
+    QVERIFY(simulator.probePort(simulatorName(family), QStringLiteral("10.231.0.1"), since) > 0);
+    QVERIFY(simulator.probePort(simulatorName(family), QStringLiteral("10.231.0.3"), since) > 0);
 
     search.stop();
     QTRY_VERIFY_WITH_TIMEOUT(log.messages(debugLevel).contains(socketsClosed), answerTimeoutMs);
@@ -295,7 +293,7 @@ void tst_DiscoveryE2e::ownMessageOnOtherSocket()
     // The exact healthy records are twoAddresses' business; a late extra one would fail the fence check below.
     QTRY_COMPARE_WITH_TIMEOUT(search.found.size(), healthyRecords, answerTimeoutMs);
 
-    const QString name = simulatorFamily(family);
+    const QString name = simulatorName(family);
     const int firstPort = simulator.probePort(name, QStringLiteral("10.231.0.1"), since);
     const int secondPort = simulator.probePort(name, QStringLiteral("10.231.0.3"), since);
     QVERIFY(firstPort > 0);

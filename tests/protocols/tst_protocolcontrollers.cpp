@@ -6,6 +6,7 @@
 #include "old/oldprotocolworker.h"
 #include "orveldevs/orveldevscontroller.h"
 #include "orveldevs/orveldevsworker.h"
+#include "simfamily.h"
 #include "tavik/tavikcontroller.h"
 #include "tavik/tavikworker.h"
 
@@ -24,8 +25,6 @@ class Exposed : public Controller
 public:
     BaseDeviceWorker *familyWorker() const { return this->worker; }
 };
-
-enum class Family { Old, New, Tavik, OrvelDevs };
 
 std::unique_ptr<BaseDeviceController> makeController(Family family)
 {
@@ -68,8 +67,6 @@ QList<MethodInfo> ownMethods(const QMetaObject *meta)
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(Family)
 
 class tst_ProtocolControllers : public QObject
 {

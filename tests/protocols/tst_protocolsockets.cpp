@@ -3,6 +3,7 @@
 #include "new/newprotocolworker.h"
 #include "old/oldprotocolworker.h"
 #include "orveldevs/orveldevsworker.h"
+#include "simfamily.h"
 #include "tavik/tavikworker.h"
 
 #include <QSignalSpy>
@@ -14,8 +15,6 @@
 // What the workers put on the wire, read from the framework's "Sent" lines: a
 // socket in this namespace does not see the broadcasts of its own namespace.
 namespace {
-
-enum class Family { Old, New, Tavik, OrvelDevs };
 
 std::unique_ptr<BaseDeviceWorker> makeWorker(Family family)
 {
@@ -63,8 +62,6 @@ QByteArray oldFirstAnswer()
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(Family)
 
 class tst_ProtocolSockets : public QObject
 {

@@ -180,7 +180,7 @@ struct Builder
             d.firmware = QStringLiteral("1.07");
             d.firmwareText = "1.07";
             break;
-        case Family::Orvel:
+        case Family::OrvelDevs:
             d.name = QByteArray("OrvelDev-") + QByteArray::number(k);
             d.serialByte = quint8(k % 256);
             d.firmware = QStringLiteral("1.10");
@@ -201,7 +201,7 @@ struct Builder
     {
         const quint32 ip = d.address.toIPv4Address();
         if (usedPerFamily[int(d.family)].contains(ip)) {
-            *error = QStringLiteral("two %1 devices on %2").arg(familyName(d.family), d.address.toString());
+            *error = QStringLiteral("two %1 devices on %2").arg(simulatorName(d.family), d.address.toString());
             return false;
         }
         usedPerFamily[int(d.family)].insert(ip);
@@ -280,7 +280,7 @@ bool parseDevice(const QString &definition, Builder *builder, QString *error)
     else
         d.tavikField0 = d.mac.toHex();
     if (has("serial")) {
-        if (family == Family::Orvel) {
+        if (family == Family::OrvelDevs) {
             quint64 v = 0;
             if (!parseUnsigned(text("serial"), 255, &v))
                 return fail(QStringLiteral("orvel serial is one byte, 0..255 or 0x00..0xff"));
@@ -295,12 +295,12 @@ bool parseDevice(const QString &definition, Builder *builder, QString *error)
         case Family::Old:
         case Family::New:
             if (!parseHundredths(d.firmware, &d.firmwareHundredths))
-                return fail(QStringLiteral("fw must be 0.00..655.35 for the %1 family").arg(familyName(family)));
+                return fail(QStringLiteral("fw must be 0.00..655.35 for the %1 family").arg(simulatorName(family)));
             break;
         case Family::Tavik:
             d.firmwareText = percentDecoded(d.firmware);
             break;
-        case Family::Orvel:
+        case Family::OrvelDevs:
             if (!parseOrvelFirmware(d.firmware, &d.firmwareValue, &d.firmwareFlag))
                 return fail(QStringLiteral("orvel fw is MAJOR.MINOR in hex or a decimal number"));
             break;
@@ -345,7 +345,7 @@ bool parseDevice(const QString &definition, Builder *builder, QString *error)
         break;
     case Family::Tavik:
         break;
-    case Family::Orvel:
+    case Family::OrvelDevs:
         if (d.name.size() > orvelNameRoom)
             return fail(QStringLiteral("orvel family: name holds 65 bytes"));
         break;
@@ -381,31 +381,6 @@ bool parseGenerate(const QString &definition, Builder *builder, QString *error)
 }
 
 } // namespace
-
-QString familyName(Family family)
-{
-    switch (family) {
-    case Family::Old: return QStringLiteral("old");
-    case Family::New: return QStringLiteral("new");
-    case Family::Tavik: return QStringLiteral("tavik");
-    case Family::Orvel: return QStringLiteral("orvel");
-    }
-    return {};
-}
-
-bool familyFromName(const QString &text, Family *family)
-{
-    static const QHash<QString, Family> names = {
-        {QStringLiteral("old"), Family::Old},     {QStringLiteral("new"), Family::New},
-        {QStringLiteral("tavik"), Family::Tavik}, {QStringLiteral("orvel"), Family::Orvel},
-        {QStringLiteral("orveldevs"), Family::Orvel},
-    };
-    const auto it = names.constFind(text.toLower());
-    if (it == names.constEnd())
-        return false;
-    *family = it.value();
-    return true;
-}
 
 bool Faults::any() const
 {
@@ -726,7 +701,7 @@ bool parseCommandLine(const QStringList &arguments, Options *options, bool *help
     }
 
     if (definitions.isEmpty() && generated.isEmpty()) {
-        for (Family family : {Family::Old, Family::New, Family::Tavik, Family::Orvel})
+        for (Family family : allFamilies())
             if (!builder.add(builder.defaults(family, builder.freeAddress()), error))
                 return false;
     }

@@ -4,10 +4,7 @@
 #include <QList>
 #include <QString>
 
-enum class Family { Old, New, Tavik, Orvel };
-
-QString familyName(Family family);
-bool familyFromName(const QString &text, Family *family);
+#include "simfamily.h"
 
 // Methods of the configuration service, for scoping the service's faults.
 enum RpcMethod : unsigned {

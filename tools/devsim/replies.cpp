@@ -152,14 +152,14 @@ QByteArray withShapeFaults(Family family, QByteArray reply, const Faults &faults
             else if (reply.startsWith(tavikConfirmationPrefix))
                 reply.replace(0, int(sizeof tavikConfirmationPrefix) - 1, tavikWrongConfirmationPrefix);
             break;
-        case Family::Orvel:
+        case Family::OrvelDevs:
             reply[orvelLength] = char(orvelForeignLength);
             reply[orvelCommand] = char(orvelForeignCommand);
             reply[orvelChecksum] = char(orvelChecksumFor(reply));
             break;
         }
     }
-    if (faults.badChecksum && family == Family::Orvel)
+    if (faults.badChecksum && family == Family::OrvelDevs)
         reply[orvelChecksum] = char(quint8(reply[orvelChecksum]) + 1);
     if (faults.lengthChange < 0)
         reply.chop(1);

@@ -99,7 +99,7 @@ bool RpcService::listen(QString *error)
 {
     for (int index = 0; index < devices->size(); ++index) {
         const Device &device = devices->at(index);
-        if (device.family != Family::Orvel || device.faults.noRpc)
+        if (device.family != Family::OrvelDevs || device.faults.noRpc)
             continue;
         QList<QHostAddress> addresses{device.address};
         if (!device.reportedAddress.isNull() && device.reportedAddress != device.address)

@@ -70,7 +70,7 @@ bool Simulator::start(QString *error)
         ports << Wire::newPort;
     if (devicesOfFamily.contains(int(Family::Tavik)))
         ports << Wire::tavikIdentifyPort << Wire::tavikSetPort;
-    if (devicesOfFamily.contains(int(Family::Orvel)))
+    if (devicesOfFamily.contains(int(Family::OrvelDevs)))
         ports << Wire::orvelPort;
     for (quint16 port : ports) {
         auto *socket = new QUdpSocket(this);
@@ -89,8 +89,8 @@ QByteArray Simulator::readyLine() const
 {
     QByteArray line = "devsim ready: " + QByteArray::number(devices.size()) + " devices (";
     QByteArrayList counts;
-    for (Family family : {Family::Old, Family::New, Family::Tavik, Family::Orvel})
-        counts << familyName(family).toUtf8() + ' ' + QByteArray::number(devicesOfFamily.value(int(family)).size());
+    for (Family family : allFamilies())
+        counts << simulatorName(family).toUtf8() + ' ' + QByteArray::number(devicesOfFamily.value(int(family)).size());
     return line + counts.join(", ") + "), " + QByteArray::number(rpc->listenerCount()) + " rpc listeners";
 }
 
@@ -119,7 +119,7 @@ void Simulator::handleDatagram(QUdpSocket *socket, const QNetworkDatagram &datag
     else if (port == Wire::tavikSetPort && payload.startsWith(tavikSetPrefix))
         handleTavikSet(socket, datagram);
     else if (port == Wire::orvelPort && payload == Wire::orvelProbe())
-        answerProbe(socket, datagram, Family::Orvel, "probe", "reply", &Wire::orvelReply);
+        answerProbe(socket, datagram, Family::OrvelDevs, "probe", "reply", &Wire::orvelReply);
     else
         printLine("ignored port " + QByteArray::number(port) + " from "
                   + endpoint(datagram.senderAddress(), quint16(datagram.senderPort())) + " to "
@@ -152,7 +152,7 @@ void Simulator::answerProbe(QUdpSocket *socket, const QNetworkDatagram &probe, F
         if (!quiet)
             printLine(note);
     }
-    printLine("probe " + familyName(family).toUtf8() + ' ' + probeKind + " from "
+    printLine("probe " + simulatorName(family).toUtf8() + ' ' + probeKind + " from "
               + endpoint(probe.senderAddress(), quint16(probe.senderPort())) + " to "
               + probe.destinationAddress().toString().toUtf8() + ": " + QByteArray::number(replies) + " replies, "
               + QByteArray::number(silent) + " silent");
@@ -166,7 +166,7 @@ bool Simulator::sendReply(QUdpSocket *socket, const Device &device, const QNetwo
     const QByteArray to = endpoint(request.senderAddress(), quint16(request.senderPort()));
     const QByteArray faultText = faults.any() ? " [" + faults.describe().toUtf8() + ']' : QByteArray();
     if (faults.silent) {
-        *note = "silent " + familyName(device.family).toUtf8() + ' ' + replyKind + ' ' + from + " -> " + to;
+        *note = "silent " + simulatorName(device.family).toUtf8() + ' ' + replyKind + ' ' + from + " -> " + to;
         return false;
     }
     const quint32 seed = device.address.toIPv4Address();
@@ -210,7 +210,7 @@ bool Simulator::sendReply(QUdpSocket *socket, const Device &device, const QNetwo
         sendAll();
     if (faults.floodForMs > 0)
         startFlood(socket, device, request);
-    *note = "reply " + familyName(device.family).toUtf8() + ' ' + replyKind + ' ' + from + " -> " + to + faultText;
+    *note = "reply " + simulatorName(device.family).toUtf8() + ' ' + replyKind + ' ' + from + " -> " + to + faultText;
     return true;
 }
 
@@ -252,7 +252,7 @@ void Simulator::pumpFloods()
             continue;
         }
         const Device &device = devices[flood.device];
-        printLine("flood " + familyName(device.family).toUtf8() + ' ' + device.address.toString().toUtf8() + " -> "
+        printLine("flood " + simulatorName(device.family).toUtf8() + ' ' + device.address.toString().toUtf8() + " -> "
                   + endpoint(flood.to, flood.port) + ": " + QByteArray::number(flood.sent) + " datagrams in "
                   + QByteArray::number(now - flood.started) + " ms");
         floods.removeAt(i);
