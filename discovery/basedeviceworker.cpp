@@ -4,7 +4,6 @@
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
-#include <QPointer>
 #include <QUdpSocket>
 #include <QVariant>
 
@@ -14,9 +13,10 @@ namespace {
 const char *const interfaceNameProperty = "interfaceName";
 
 // Handling a reply (decoding, its log line, its signal) takes several times as
-// long as reading it. Between two reads of the socket no more replies are
-// handled than this, so that a buffer at stock Linux's limit (some 330 replies
-// of 204 bytes) does not fill up meanwhile.
+// long as reading it. While replies keep arriving, the socket is read again
+// after each one handled; once it was found empty, after this many, so that
+// a buffer at stock Linux's limit (some 330 replies of 204 bytes) does not
+// fill up meanwhile.
 constexpr int handledBetweenReads = 16;
 // Replies read but not yet handled, in payload bytes: a flood of large
 // datagrams stays in the socket's buffer rather than in this process.
@@ -149,7 +149,6 @@ void BaseDeviceWorker::readPendingDatagrams(QUdpSocket *socket)
 {
     // Read at the pace replies arrive, handle them after: a burst then fits
     // even a buffer the system capped.
-    const QPointer<QUdpSocket> open(socket);
     const QHostAddress localAddress = socket->localAddress();
     const quint16 localPort = socket->localPort();
     QList<QNetworkDatagram> received;
@@ -173,14 +172,16 @@ void BaseDeviceWorker::readPendingDatagrams(QUdpSocket *socket)
     };
 
     readAhead();
+    int handledBeforeRead = 1;
     for (qsizetype next = 0; next < received.size(); ++next) {
-        if (next % handledBetweenReads == 0 && next > 0)
+        if (handledBeforeRead == 0) {
+            const qsizetype before = received.size();
             readAhead();
+            handledBeforeRead = received.size() > before ? 1 : handledBetweenReads;
+        }
+        --handledBeforeRead;
         const QNetworkDatagram datagram = std::move(received[next]);
         waitingBytes -= datagram.data().size();
         processIncomingDatagram(datagram);
-        // What the handler set off may have closed the sockets.
-        if (!open)
-            return;
     }
 }
