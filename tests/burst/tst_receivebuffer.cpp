@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -68,6 +69,9 @@ private slots:
     void initTestCase();
     void burstIsReadWhole_data();
     void burstIsReadWhole();
+
+private:
+    void burst(bool window, bool capped, int devices, int *count);
 };
 
 void tst_ReceiveBuffer::initTestCase()
@@ -89,17 +93,10 @@ void tst_ReceiveBuffer::burstIsReadWhole_data()
     QTest::addRow("window, capped as stock Linux, 5000 devices") << true << true << 5000 << 95;
 }
 
-void tst_ReceiveBuffer::burstIsReadWhole()
+// One search against `devices` simulated devices; `count` is the number of
+// replies read, each checked to be a device asked for, read once.
+void tst_ReceiveBuffer::burst(bool window, bool capped, int devices, int *count)
 {
-    QFETCH(bool, window);
-    QFETCH(bool, capped);
-    QFETCH(int, devices);
-    QFETCH(int, minimumPercent);
-
-    if (!capped && ReceiveBuffer::reportedFor(Lab::workstationAddress(), askedBytes) < 2 * askedBytes)
-        QSKIP("This machine's net.core.rmem_max is below the 4 MiB the programs ask for: "
-              "an uncapped burst cannot be had here (see the README's Linux section).");
-
     Simulator simulator;
     QVERIFY2(simulator.start({QStringLiteral("--quiet"), QStringLiteral("--generate"),
                               QStringLiteral("new:%1:%2").arg(devices).arg(Lab::deviceAddress(1).toString())},
@@ -151,6 +148,7 @@ void tst_ReceiveBuffer::burstIsReadWhole()
 
     // Every reply read is one device, listed once, and one of those asked.
     const QStringList found = foundAddresses(messages);
+    *count = int(found.size());
     if (!window)
         QCOMPARE(listed, found);
     QSet<QString> expected;
@@ -160,12 +158,44 @@ void tst_ReceiveBuffer::burstIsReadWhole()
     QCOMPARE(distinct.size(), found.size());
     QVERIFY(distinct.subtract(expected).isEmpty());
 
-    std::printf("%s: %lld of %d replies read\n", QTest::currentDataTag(), qlonglong(found.size()), devices);
+}
+
+void tst_ReceiveBuffer::burstIsReadWhole()
+{
+    QFETCH(bool, window);
+    QFETCH(bool, capped);
+    QFETCH(int, devices);
+    QFETCH(int, minimumPercent);
+
+    if (!capped && ReceiveBuffer::reportedFor(Lab::workstationAddress(), askedBytes) < 2 * askedBytes)
+        QSKIP("This machine's net.core.rmem_max is below the 4 MiB the programs ask for: "
+              "an uncapped burst cannot be had here (see the README's Linux section).");
+
+    // With the small buffer a reply is lost whenever another process holds
+    // the core for a millisecond or two: the goal is the median of three
+    // searches. With the large one nothing may be lost, ever.
+    const int searches = capped ? 3 : 1;
+    QList<int> counts;
+    for (int i = 0; i < searches; ++i) {
+        int count = 0;
+        burst(window, capped, devices, &count);
+        if (QTest::currentTestFailed())
+            return;
+        counts.append(count);
+    }
+    std::sort(counts.begin(), counts.end());
+    const int median = counts.at(counts.size() / 2);
+    QStringList each;
+    for (int count : std::as_const(counts))
+        each.append(QString::number(count));
+    std::printf("%s: %s of %d replies read\n", QTest::currentDataTag(), qPrintable(each.join(u'/')), devices);
+
     // A sanitizer slows the reading down: the share that may be lost widens
     // by its factor.
     const int percent = 100 - (100 - minimumPercent) * Speed::sanitizerFactor;
-    QVERIFY2(found.size() * 100 >= qsizetype(devices) * percent,
-             qPrintable(QStringLiteral("%1 of %2 replies read, %3 % wanted").arg(found.size()).arg(devices).arg(percent)));
+    QVERIFY2(qint64(median) * 100 >= qint64(devices) * percent,
+             qPrintable(QStringLiteral("%1 of %2 replies read (median of %3), %4 % wanted")
+                            .arg(median).arg(devices).arg(searches).arg(percent)));
 }
 
 QTEST_GUILESS_MAIN(tst_ReceiveBuffer)
