@@ -52,6 +52,13 @@ void ScanCommand::start()
     }
     for (BaseDeviceWorker *worker : std::as_const(workers))
         worker->Start();
+    const int granted = BaseDeviceWorker::grantedReceiveBufferBytes();
+    if (granted > 0 && granted < BaseDeviceWorker::receiveBufferBytes) {
+        Console::errLine(tr("warning: the system limits the receive buffer to %1 bytes (%2 asked); replies of many "
+                            "devices answering at once may be lost. On Linux, raise net.core.rmem_max.")
+                             .arg(granted)
+                             .arg(BaseDeviceWorker::receiveBufferBytes));
+    }
 }
 
 void ScanCommand::interrupt()

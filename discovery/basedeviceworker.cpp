@@ -7,10 +7,37 @@
 #include <QUdpSocket>
 #include <QVariant>
 
+#include <atomic>
+
 namespace {
 const char *const interfaceNameProperty = "interfaceName";
-// Thousands of replies arrive at once; default buffers (Linux ~200 kB, Windows 64 kB) drop all but a few hundred.
-constexpr int receiveBufferBytes = 4 * 1024 * 1024;
+
+// Handling a reply (decoding, its log line, its signal) takes several times as
+// long as reading it. While replies keep arriving, the socket is read again
+// after each one handled; once it was found empty, after this many, so that
+// a buffer at stock Linux's limit (some 330 replies of 204 bytes) does not
+// fill up meanwhile.
+constexpr int handledBetweenReads = 16;
+// Replies read but not yet handled, in payload bytes: a flood of large
+// datagrams stays in the socket's buffer rather than in this process.
+constexpr qsizetype readAheadLimitBytes = 16 * 1024 * 1024;
+
+// Workers whose sockets are open, across all threads: the first of a search
+// to open its sockets says once what the system granted.
+std::atomic<int> workersWithSockets{0};
+std::atomic<int> latestGrantedBytes{0};
+
+int grantedBytes(QUdpSocket *socket)
+{
+    const int reported = socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+#ifdef Q_OS_LINUX
+    // Linux reports twice what it took from the request: the other half pays
+    // for its own bookkeeping.
+    return reported / 2;
+#else
+    return reported;
+#endif
+}
 }
 
 BaseDeviceWorker::BaseDeviceWorker() = default;
@@ -27,9 +54,11 @@ void BaseDeviceWorker::Stop()
 
 void BaseDeviceWorker::openSockets()
 {
+    const bool hadSockets = !sockets.isEmpty();
     qDeleteAll(sockets);
     sockets.clear();
 
+    int smallestGranted = receiveBufferBytes;
     const QList<UsableAddress> addresses = usableAddresses();
     for (const UsableAddress &usable : addresses) {
         auto *socket = new QUdpSocket(this);
@@ -37,13 +66,33 @@ void BaseDeviceWorker::openSockets()
         // One socket per address: a broadcast from a socket bound to the
         // wildcard would leave through one interface only on Windows.
         if (socket->bind(usable.address, 0, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+            // Thousands of replies arrive at once; default buffers (Linux
+            // 208 KiB, Windows 64 KiB) held a few hundred of them.
             socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBufferBytes);
+            const int granted = grantedBytes(socket);
+            if (granted > 0)
+                smallestGranted = qMin(smallestGranted, granted);
             connect(socket, &QUdpSocket::readyRead, this, [this, socket] { readPendingDatagrams(socket); });
             sockets.append(socket);
         } else {
             socket->deleteLater();
         }
     }
+
+    if (sockets.isEmpty()) {
+        if (hadSockets)
+            --workersWithSockets;
+        return;
+    }
+    latestGrantedBytes = smallestGranted;
+    if (!hadSockets && workersWithSockets++ == 0 && smallestGranted < receiveBufferBytes)
+        qDebug() << "Receive buffer limited by the system to" << smallestGranted << "bytes of" << receiveBufferBytes
+                 << "asked.";
+}
+
+int BaseDeviceWorker::grantedReceiveBufferBytes()
+{
+    return latestGrantedBytes;
 }
 
 QList<UsableAddress> BaseDeviceWorker::usableAddresses()
@@ -92,21 +141,47 @@ void BaseDeviceWorker::closeSockets()
         delete socket;
     }
     sockets.clear();
+    --workersWithSockets;
     qDebug() << "All sockets closed and scheduled for deletion.";
 }
 
 void BaseDeviceWorker::readPendingDatagrams(QUdpSocket *socket)
 {
-    while (socket->hasPendingDatagrams()) {
-        QNetworkDatagram datagram = socket->receiveDatagram();
-        if (!datagram.isValid())
-            continue;
-        // Our own broadcast coming back on the socket that sent it.
-        if (datagram.senderAddress() == socket->localAddress())
-            continue;
-        // The decoders record which local address heard the device; a reply
-        // to a broadcast may carry another destination.
-        datagram.setDestination(socket->localAddress(), socket->localPort());
+    // Read at the pace replies arrive, handle them after: a burst then fits
+    // even a buffer the system capped.
+    const QHostAddress localAddress = socket->localAddress();
+    const quint16 localPort = socket->localPort();
+    QList<QNetworkDatagram> received;
+    qsizetype waitingBytes = 0;
+    const auto readAhead = [&] {
+        while (waitingBytes < readAheadLimitBytes) {
+            // Invalid once the socket holds no more: asking that first would
+            // cost a third system call per datagram.
+            QNetworkDatagram datagram = socket->receiveDatagram();
+            if (!datagram.isValid())
+                return;
+            // Our own broadcast coming back on the socket that sent it.
+            if (datagram.senderAddress() == localAddress)
+                continue;
+            // The decoders record which local address heard the device; a
+            // reply to a broadcast may carry another destination.
+            datagram.setDestination(localAddress, localPort);
+            waitingBytes += datagram.data().size();
+            received.append(std::move(datagram));
+        }
+    };
+
+    readAhead();
+    int handledBeforeRead = 1;
+    for (qsizetype next = 0; next < received.size(); ++next) {
+        if (handledBeforeRead == 0) {
+            const qsizetype before = received.size();
+            readAhead();
+            handledBeforeRead = received.size() > before ? 1 : handledBetweenReads;
+        }
+        --handledBeforeRead;
+        const QNetworkDatagram datagram = std::move(received[next]);
+        waitingBytes -= datagram.data().size();
         processIncomingDatagram(datagram);
     }
 }

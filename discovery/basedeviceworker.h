@@ -31,6 +31,13 @@ public:
 
     static QList<UsableAddress> usableAddresses();
 
+    // Asked for every socket: thousands of replies can arrive at once.
+    static constexpr int receiveBufferBytes = 4 * 1024 * 1024;
+    // What the system granted the latest socket opened, in bytes as asked
+    // (0 before the first). Less than asked where the system caps it: stock
+    // Linux grants 212,992 bytes (net.core.rmem_max).
+    static int grantedReceiveBufferBytes();
+
     // Addresses that every probe also goes to, besides the limited broadcast:
     // hosts or directed broadcasts behind a router. Empty unless a caller
     // sets them before the worker starts.

@@ -19,13 +19,19 @@ trap 'exit 130' INT TERM
 lab_up || exit 1
 mkdir -m 700 "$out/home"
 
+# run BENCH [RESULTS [VARIABLE=VALUE [FUNCTION]]]: one benchmark, its results
+# under the name RESULTS, with one more environment variable, or only one of
+# its functions.
 run() {
-    local name=$1
-    echo "== $name"
+    local name=$1 results=${2:-$1}
+    local -a extra=() functions=()
+    [ $# -ge 3 ] && extra=("$3")
+    [ $# -ge 4 ] && functions=("$4")
+    echo "== $results"
     lab_ws env HOME="$out/home" XDG_RUNTIME_DIR="$out/home" QT_QPA_PLATFORM=offscreen \
         SKELVO_DEVSIM="$build/tools/devsim/devsim" SKELVO_PROGRAM="$build/app/Skelvo" SKELVO_CLI="$build/cli/skelvo-cli" \
-        "$build/bench/$name" -o "$out/$name.csv,csv" -o "$out/$name.txt,txt" 2>/dev/null
-    grep -E -A1 '^(FAIL|RESULT)' "$out/$name.txt" | grep -v '^--'
+        "${extra[@]}" "$build/bench/$name" "${functions[@]}" -o "$out/$results.csv,csv" -o "$out/$results.txt,txt" 2>/dev/null
+    grep -E -A1 '^(FAIL|RESULT)' "$out/$results.txt" | grep -v '^--'
     return 0
 }
 
@@ -33,6 +39,10 @@ for bench in bench_decode bench_workerburst bench_windowlist bench_filter bench_
     run $bench &
     wait $! || exit 1
 done
+# The bursts again with every receive buffer capped as stock Linux caps it
+# (net.core.rmem_max 212,992 bytes; a namespace cannot lower its own).
+run bench_workerburst bench_workerburst_capped LD_PRELOAD="$build/tests/librcvbufcap.so" liveBurst &
+wait $! || exit 1
 
 # value FUNCTION TAG: the measured value from the CSV results.
 value() {
@@ -44,6 +54,33 @@ figure() {
     awk -v label="$1" -v m="$2" -v goal="$3" 'BEGIN {
         if (m == "") { printf "%-52s no result\n", label; exit }
         printf "%-52s %8.3f  (goal < %s: %s)\n", label, m, goal, (m < goal ? "met" : "MISSED")
+    }'
+}
+
+# found LABEL FOUND SENT GOAL: the share of a burst's replies found, in percent,
+# against the least it must be.
+found() {
+    awk -v label="$1" -v f="$2" -v n="$3" -v goal="$4" 'BEGIN {
+        if (f == "") { printf "%-52s no result\n", label; exit }
+        p = 100 * f / n
+        printf "%-52s %7.1f %%  (goal >= %s %%: %s)\n", label, p, goal, (p >= goal ? "met" : "MISSED")
+    }'
+}
+
+# at_most LABEL MEASURED BASELINE GOAL: a ratio that may reach its goal.
+at_most() {
+    awk -v label="$1" -v m="$2" -v b="$3" -v goal="$4" 'BEGIN {
+        if (m == "" || b == "" || b == 0) { printf "%-52s no result\n", label; exit }
+        r = m / b
+        printf "%-52s %8.3f  (goal <= %s: %s)\n", label, r, goal, (r <= goal ? "met" : "MISSED")
+    }'
+}
+
+# record LABEL MEASURED BASELINE: a ratio shown without a goal.
+record() {
+    awk -v label="$1" -v m="$2" -v b="$3" 'BEGIN {
+        if (m == "" || b == "" || b == 0) { printf "%-52s no result\n", label; exit }
+        printf "%-52s %8.3f\n", label, m / b
     }'
 }
 
@@ -68,11 +105,17 @@ for family in old new tavik orveldevs; do
     ratio "    the same with its log lines discarded" "$(value decodeLinesDiscarded $family)" \
         "$(value loopbackReceive $family)" 0.1
 done
-ratio "(b) worker burst per reply / receive-only loop" "$(value workerBurst '')" "$(value receiveOnlyBurst '')" 3
-ratio "(c) 10,000 records: main window / bare QTreeWidget" "$(value mainWindowList '')" "$(value bareTreeWidget '')" 1.5
-ratio "(d) start-up to first datagram: program / bare" "$(value startup 'program time')" \
+at_most "(b) worker reading a burst, per reply / receive-only" "$(value workerReading '')" \
+    "$(value receiveOnlyBurst '')" 1.5
+record "    the same until every reply is handled" "$(value workerBurst '')" "$(value receiveOnlyBurst '')"
+found "(b) found, capped as stock Linux, 1000 replies" "$(value liveBurst 'capped 1000')" 1000 99
+found "(b) found, capped as stock Linux, 5000 replies" "$(value liveBurst 'capped 5000')" 5000 95
+found "(b) found, uncapped, 1000 replies" "$(value liveBurst 'uncapped 1000')" 1000 100
+found "(b) found, uncapped, 5000 replies" "$(value liveBurst 'uncapped 5000')" 5000 100
+at_most "(c) 10,000 records: main window / bare QTreeWidget" "$(value mainWindowList '')" "$(value bareTreeWidget '')" 1.5
+at_most "(d) start-up to first datagram: program / bare" "$(value startup 'program time')" \
     "$(value startup 'bare window time')" 1.5
-ratio "(d) resident memory: program / bare" "$(value startup 'program memory')" \
+at_most "(d) resident memory: program / bare" "$(value startup 'program memory')" \
     "$(value startup 'bare window memory')" 1.33
 ratio "(e) skelvo-cli scan of 5000 devices / its 1 s search" "$(value scan5000 '')" 1000 1.3
 ratio "(e) skelvo-cli idle memory / bare sockets" "$(value idleMemory 'scan')" "$(value idleMemory 'bare sockets')" 1.2

@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QUdpSocket>
 
+#include <functional>
+
 // A minimal device family for exercising the framework: it broadcasts a fixed
 // probe to a port chosen by the test and records whatever comes back.
 class TestWorker : public BaseDeviceWorker
@@ -47,12 +49,21 @@ public:
     QAtomicPointer<QThread> configThread = nullptr;
     QAtomicPointer<QThread> startThread = nullptr;
     bool opensSockets = true;
+    // Runs on the worker's thread after each datagram is recorded, with how
+    // many there are by then.
+    std::function<void(qsizetype)> afterEach;
 
 public slots:
     void processIncomingDatagram(const QNetworkDatagram &datagram) override
     {
-        QMutexLocker locker(&mutex);
-        datagrams.append(datagram);
+        qsizetype count = 0;
+        {
+            QMutexLocker locker(&mutex);
+            datagrams.append(datagram);
+            count = datagrams.size();
+        }
+        if (afterEach)
+            afterEach(count);
     }
     void Start() override
     {

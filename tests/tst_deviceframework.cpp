@@ -68,6 +68,7 @@ private slots:
     void socketPerAddress();
     void noUsableInterfaceOpensNothing();
     void ownAddressIsDropped();
+    void repliesAreHandledInArrivalOrder();
     void replyFromDeviceNamespaceArrives();
     void stopWithoutStartLogsNothing();
     void closeLogsOnceAndReopenReplaces();
@@ -178,6 +179,41 @@ void tst_DeviceFramework::ownAddressIsDropped()
     QTRY_COMPARE(worker.received().size(), 1);
     QCOMPARE(worker.received().first().data(), QByteArray("other"));
     QCOMPARE(worker.received().first().senderAddress(), QHostAddress(QHostAddress::LocalHost));
+}
+
+// Replies are read ahead of their handling: they must still reach the
+// handler one by one, in the order they came, also those that arrive while
+// others are handled.
+void tst_DeviceFramework::repliesAreHandledInArrivalOrder()
+{
+    // Each wave fits the smallest buffer a stock system grants.
+    constexpr int wave = 300;
+
+    TestWorker worker(probePort);
+    worker.openOnly();
+    QCOMPARE(worker.openSocketList().size(), 1);
+    const QHostAddress address = worker.openSocketList().first()->localAddress();
+    const quint16 port = worker.openSocketList().first()->localPort();
+    QUdpSocket device;
+    QVERIFY(device.bind(QHostAddress::LocalHost, 0));
+    const auto sendWave = [&](int first) {
+        for (int i = first; i < first + wave; ++i)
+            device.writeDatagram(QByteArray::number(i), address, port);
+    };
+    // The second wave while the first is being handled.
+    worker.afterEach = [&](qsizetype count) {
+        if (count == 1)
+            sendWave(wave);
+    };
+    sendWave(0);
+
+    QTRY_COMPARE(worker.received().size(), 2 * wave);
+    const QList<QNetworkDatagram> received = worker.received();
+    for (int i = 0; i < 2 * wave; ++i) {
+        QCOMPARE(received.at(i).data(), QByteArray::number(i));
+        QCOMPARE(received.at(i).senderAddress(), QHostAddress(QHostAddress::LocalHost));
+        QCOMPARE(received.at(i).destinationAddress(), address);
+    }
 }
 
 void tst_DeviceFramework::replyFromDeviceNamespaceArrives()

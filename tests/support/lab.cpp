@@ -80,9 +80,8 @@ void startInNamespace(QProcess &process, const QString &netns, const QString &pr
 
 QString simulatorPath() { return env("SKELVO_DEVSIM"); }
 
-bool startProgram(QProcess &program, const QString &home)
+bool startProgram(QProcess &program, const QString &home, QProcessEnvironment environment)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

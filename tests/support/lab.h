@@ -34,8 +34,9 @@ void startInNamespace(QProcess &process, const QString &netns, const QString &pr
 QString simulatorPath();
 
 // Starts the program named by the test's environment, offscreen, with its log
-// and settings under `home`; true once it runs.
-bool startProgram(QProcess &program, const QString &home);
+// and settings under `home`, in `environment` otherwise; true once it runs.
+bool startProgram(QProcess &program, const QString &home,
+                  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
 
 // Gives the workstation its second address while it lives.
 class SecondAddress
