@@ -62,7 +62,7 @@ void BaseDeviceWorker::openSockets()
     const QList<UsableAddress> addresses = usableAddresses();
     for (const UsableAddress &usable : addresses) {
         auto *socket = new QUdpSocket(this);
-        socket->setProperty(interfaceNameProperty, usable.interface.humanReadableName());
+        socket->setProperty(interfaceNameProperty, usable.networkInterface.humanReadableName());
         // One socket per address: a broadcast from a socket bound to the
         // wildcard would leave through one interface only on Windows.
         if (socket->bind(usable.address, 0, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {

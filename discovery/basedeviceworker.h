@@ -15,7 +15,7 @@ class QUdpSocket;
 // worker opens a socket.
 struct UsableAddress
 {
-    QNetworkInterface interface;
+    QNetworkInterface networkInterface;
     QHostAddress address;
 };
 
