@@ -1,8 +1,15 @@
 #include "commandline.h"
 
+#include "startup.h"
+
 #include <QCommandLineParser>
 
 #include <cstdio>
+#include <cstdlib>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -24,6 +31,35 @@ struct Parser
     QCommandLineOption version = parser.addVersionOption();
 };
 
+// Windows starts a GUI program without a console: its text goes to the
+// console of the program that started it, if there is one (a cmd window),
+// or to where its output was redirected; otherwise into a message box.
+void present(const QString &text, Startup::Stream stream)
+{
+#ifdef Q_OS_WIN
+    const DWORD which = stream == Startup::Stream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE;
+    const HANDLE handle = GetStdHandle(which);
+    const bool redirected = handle && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN;
+    if (!redirected) {
+        if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+            const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+            SetStdHandle(which, console);
+        } else {
+            const UINT icon = stream == Startup::Stream::Out ? MB_ICONINFORMATION : MB_ICONERROR;
+            MessageBoxW(nullptr, reinterpret_cast<const wchar_t *>(text.utf16()),
+                        reinterpret_cast<const wchar_t *>(QCoreApplication::applicationName().utf16()),
+                        MB_OK | MB_TOPMOST | MB_SETFOREGROUND | icon);
+            return;
+        }
+    }
+    Startup::write(stream, text.toUtf8());
+#else
+    std::fputs(text.toLocal8Bit().constData(), stream == Startup::Stream::Out ? stdout : stderr);
+    std::fflush(stream == Startup::Stream::Out ? stdout : stderr);
+#endif
+}
+
 } // namespace
 
 void CommandLine::answerHelpOrVersion(const QStringList &arguments)
@@ -31,10 +67,16 @@ void CommandLine::answerHelpOrVersion(const QStringList &arguments)
     Parser p;
     // Qt's own options are not known yet: they are left for the full start.
     p.parser.parse(arguments);
+    QString text;
     if (p.parser.isSet(p.help) || p.parser.isSet(QStringLiteral("help-all")))
-        p.parser.showHelp(0);
-    if (p.parser.isSet(p.version))
-        p.parser.showVersion();
+        text = p.parser.helpText();
+    else if (p.parser.isSet(p.version))
+        text = QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion()
+               + QLatin1Char('\n');
+    else
+        return;
+    present(text, Startup::Stream::Out);
+    std::exit(0);
 }
 
 std::optional<int> CommandLine::refuseUnknown(const QStringList &arguments)
@@ -50,6 +92,6 @@ std::optional<int> CommandLine::refuseUnknown(const QStringList &arguments)
     const QString text = problem + QLatin1Char('\n')
                          + tr("Run \"%1 --help\" to see the options.").arg(QCoreApplication::applicationName())
                          + QLatin1Char('\n');
-    std::fputs(text.toLocal8Bit().constData(), stderr);
+    present(text, Startup::Stream::Err);
     return usageError;
 }

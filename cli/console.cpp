@@ -1,5 +1,7 @@
 #include "console.h"
 
+#include "startup.h"
+
 #include <cstdio>
 
 #ifdef Q_OS_WIN
@@ -18,8 +20,7 @@ qsizetype progressWidth = 0;
 
 void out(const QByteArray &bytes)
 {
-    fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    fflush(stdout);
+    Startup::write(Startup::Stream::Out, bytes);
 }
 
 void outLine(const QString &line)
@@ -31,8 +32,7 @@ void errLine(const QString &line)
 {
     errClearProgress();
     const QByteArray bytes = QByteArrayLiteral("skelvo-cli: ") + line.toUtf8() + '\n';
-    fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    fflush(stderr);
+    Startup::write(Startup::Stream::Err, bytes);
 }
 
 bool errIsTerminal()
@@ -48,8 +48,7 @@ void errProgress(const QString &text)
         line += QString(progressWidth - line.size(), u' ');
     progressWidth = text.size();
     const QByteArray bytes = '\r' + line.toUtf8();
-    fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    fflush(stderr);
+    Startup::write(Startup::Stream::Err, bytes);
 }
 
 void errClearProgress()
@@ -58,8 +57,7 @@ void errClearProgress()
         return;
     const QByteArray bytes = '\r' + QByteArray(progressWidth, ' ') + '\r';
     progressWidth = 0;
-    fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    fflush(stderr);
+    Startup::write(Startup::Stream::Err, bytes);
 }
 
 } // namespace Console

@@ -2,23 +2,22 @@
 #include "clirequest.h"
 #include "console.h"
 #include "exitstatus.h"
-#include "interruptwatcher.h"
 #include "logger.h"
+#include "quitsignalcatcher.h"
 #include "scancommand.h"
 #include "setupcommand.h"
+#include "startup.h"
 #include "translations.h"
-#include "version.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
 int main(int argc, char *argv[])
 {
+    Startup::binaryStandardStreams();
     QCoreApplication app(argc, argv);
     // The window's names: the same log file and folder.
-    QCoreApplication::setOrganizationName(QStringLiteral("Orvel Engineering"));
-    QCoreApplication::setApplicationName(QStringLiteral("Skelvo"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(SKELVO_VERSION));
+    Startup::nameApplication();
     Translations::install();
 
     // Everything is checked before the first socket opens.
@@ -50,17 +49,17 @@ int main(int argc, char *argv[])
         return ExitStatus::noInterface;
     }
 
-    InterruptWatcher interrupts;
+    QuitSignalCatcher interrupts;
     QObject *command = nullptr;
     if (request.command == CliRequest::Command::Scan) {
         auto *scan = new ScanCommand(request, &app);
-        QObject::connect(&interrupts, &InterruptWatcher::interrupted, scan, &ScanCommand::interrupt);
+        QObject::connect(&interrupts, &QuitSignalCatcher::quitRequested, scan, &ScanCommand::interrupt);
         QObject::connect(scan, &ScanCommand::finished, &app, &QCoreApplication::exit, Qt::QueuedConnection);
         QTimer::singleShot(0, scan, &ScanCommand::start);
         command = scan;
     } else {
         auto *setup = new SetupCommand(request, &app);
-        QObject::connect(&interrupts, &InterruptWatcher::interrupted, setup, &SetupCommand::interrupt);
+        QObject::connect(&interrupts, &QuitSignalCatcher::quitRequested, setup, &SetupCommand::interrupt);
         QObject::connect(setup, &SetupCommand::finished, &app, &QCoreApplication::exit, Qt::QueuedConnection);
         QTimer::singleShot(0, setup, &SetupCommand::start);
         command = setup;

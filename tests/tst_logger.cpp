@@ -19,9 +19,7 @@
 static int childMain(const QString &mode, int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Orvel Engineering"));
-    QCoreApplication::setApplicationName(QStringLiteral("Skelvo"));
-    Logger::init();
+    startProgramLog();
     if (mode == QLatin1String("--child-run")) {
         qDebug() << "run" << qEnvironmentVariable("SKELVO_RUN_TAG");
     } else if (mode == QLatin1String("--child-readonly")) {
@@ -31,6 +29,15 @@ static int childMain(const QString &mode, int argc, char **argv)
     }
     return 0;
 }
+
+// The child runs find their log folder through XDG_DATA_HOME. Windows has
+// no such variable: the roaming AppData folder is the user's, for every
+// process alike.
+#ifdef Q_OS_WIN
+#define skipWithoutMovableAppData() QSKIP("the AppData folder cannot be moved for one process on Windows")
+#else
+#define skipWithoutMovableAppData() (void)0
+#endif
 
 class tst_Logger : public QObject
 {
@@ -53,9 +60,7 @@ private:
 
 void tst_Logger::initTestCase()
 {
-    QCoreApplication::setOrganizationName(QStringLiteral("Orvel Engineering"));
-    QCoreApplication::setApplicationName(QStringLiteral("Skelvo"));
-    Logger::init();
+    startProgramLog();
     QVERIFY(QFile::exists(LogCapture::logFilePath()));
     QVERIFY2(LogCapture::logFilePath().contains(QStringLiteral("Orvel Engineering/Skelvo/Skelvo.log")),
              qPrintable(LogCapture::logFilePath()));
@@ -121,6 +126,7 @@ QProcess *tst_Logger::child(const QString &mode, const QProcessEnvironment &env)
 
 void tst_Logger::twoRunsAppendToOneFile()
 {
+    skipWithoutMovableAppData();
     QTemporaryDir home;
     QVERIFY(home.isValid());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -133,7 +139,7 @@ void tst_Logger::twoRunsAppendToOneFile()
     }
     QFile file(home.path() + QStringLiteral("/Orvel Engineering/Skelvo/Skelvo.log"));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(LogCapture::lineEnd(), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(0).mid(29), QStringLiteral("run \"first\""));
     QCOMPARE(lines.at(1).mid(29), QStringLiteral("run \"second\""));
@@ -153,6 +159,7 @@ void tst_Logger::unwritableFolderKeepsRunning()
 {
     QFETCH(QString, blocker);
     QFETCH(bool, blockerIsFolder);
+    skipWithoutMovableAppData();
     QTemporaryDir home;
     QVERIFY(home.isValid());
     const QString blockerPath = home.path() + QLatin1Char('/') + blocker;

@@ -123,16 +123,27 @@ MainWindow::~MainWindow()
     for (QWidget *child : findChildren<QWidget *>())
         disconnect(child, nullptr, this, nullptr);
 
+    saveAndShutDown();
+    delete ui;
+}
+
+void MainWindow::saveAndShutDown()
+{
+    if (!manager)
+        return;
     Settings *settings = Settings::instance();
     settings->setValue(geometryKey, saveGeometry());
     settings->setValue(stateKey, saveState(0));
     settings->setValue(headerStateKey, deviceList->columnsState());
+    // Ending a session, Windows ends the process without running destructors.
+    settings->sync();
 
+    // Nothing may start a search or act on a row once the workers are gone.
+    setEnabled(false);
     delete timeLine;
     timeLine = nullptr;
     delete manager;  // joins every worker thread
     manager = nullptr;
-    delete ui;
 }
 
 void MainWindow::StartSearch()

@@ -27,6 +27,10 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    // Saves the layout and ends the search, joining every worker thread, as
+    // the destructor does; for when the process may end before it runs.
+    void saveAndShutDown();
+
 private slots:
     void StartSearch();
     void StopSearch();

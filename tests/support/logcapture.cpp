@@ -1,6 +1,7 @@
 #include "logcapture.h"
 
 #include "logger.h"
+#include "startup.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -16,13 +17,22 @@ QString LogCapture::logFilePath()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Skelvo.log");
 }
 
+QString LogCapture::lineEnd()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("\r\n");
+#else
+    return QStringLiteral("\n");
+#endif
+}
+
 QStringList LogCapture::lines() const
 {
     QFile file(logFilePath());
     if (!file.open(QIODevice::ReadOnly))
         return {};
     file.seek(start);
-    QStringList result = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    QStringList result = QString::fromUtf8(file.readAll()).split(lineEnd());
     if (!result.isEmpty() && result.last().isEmpty())
         result.removeLast();
     return result;
@@ -48,7 +58,6 @@ QStringList LogCapture::messages(const QString &level) const
 
 void startProgramLog()
 {
-    QCoreApplication::setOrganizationName(QStringLiteral("Orvel Engineering"));
-    QCoreApplication::setApplicationName(QStringLiteral("Skelvo"));
+    Startup::nameApplication();
     Logger::init();
 }

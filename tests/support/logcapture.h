@@ -15,8 +15,11 @@ public:
     LogCapture();
 
     static QString logFilePath();
+    // How the log ends its lines: as text files do on the platform.
+    static QString lineEnd();
 
-    // Whole lines (time, level, message), without the line end.
+    // Whole lines (time, level, message), without the line end; a line that
+    // ends otherwise keeps what is left of its end.
     QStringList lines() const;
     // Only the message part of each line (from the 30th character on).
     QStringList messages() const;

@@ -1,0 +1,145 @@
+#include "quitsignalcatcher.h"
+
+#include <QMetaObject>
+
+#include <atomic>
+
+#ifdef Q_OS_WIN
+#include <mutex>
+#include <windows.h>
+#else
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace {
+#ifdef Q_OS_WIN
+// Requests arrive on a thread the console makes for them.
+std::atomic<bool> pending{false};
+std::mutex catcherLock;
+QuitSignalCatcher *catcher = nullptr;  // guarded by catcherLock
+#else
+int signalPair[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPair[0], &byte, 1);
+}
+#endif
+} // namespace
+
+#ifdef Q_OS_WIN
+
+bool QuitSignalCatcher::handleConsoleEvent(unsigned long event)
+{
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        break;
+    default:
+        return false;
+    }
+    pending = true;
+    const std::lock_guard<std::mutex> locked(catcherLock);
+    if (catcher)
+        QMetaObject::invokeMethod(catcher, &QuitSignalCatcher::deliver, Qt::QueuedConnection);
+    return true;
+}
+
+namespace {
+BOOL WINAPI onConsoleEvent(DWORD event)
+{
+    if (!QuitSignalCatcher::handleConsoleEvent(event))
+        return FALSE;
+    // Windows ends the process as soon as this returns, for these three: wait
+    // for the program to end by itself (Windows gives it a few seconds).
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT)
+        Sleep(INFINITE);
+    return TRUE;
+}
+} // namespace
+
+bool QuitSignalCatcher::install()
+{
+    static const bool installed = SetConsoleCtrlHandler(onConsoleEvent, TRUE) != 0;
+    return installed;
+}
+
+QuitSignalCatcher::QuitSignalCatcher(QObject *parent)
+    : QObject(parent)
+{
+    install();
+    const std::lock_guard<std::mutex> locked(catcherLock);
+    catcher = this;
+    if (pending)
+        QMetaObject::invokeMethod(this, &QuitSignalCatcher::deliver, Qt::QueuedConnection);
+}
+
+QuitSignalCatcher::~QuitSignalCatcher()
+{
+    const std::lock_guard<std::mutex> locked(catcherLock);
+    if (catcher == this)
+        catcher = nullptr;
+}
+
+void QuitSignalCatcher::deliver()
+{
+    // Taken by the first catcher that sees it; a later one waits for its own.
+    if (delivered || !pending.exchange(false))
+        return;
+    delivered = true;
+    emit quitRequested();
+}
+
+#else
+
+bool QuitSignalCatcher::install()
+{
+    // Only a write to a socket may happen inside a signal handler; the event
+    // loop reads the other end.
+    static const bool installed = [] {
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPair) != 0)
+            return false;
+        struct sigaction action = {};
+        action.sa_handler = onSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (int signal : {SIGINT, SIGTERM, SIGHUP})
+            sigaction(signal, &action, nullptr);
+        return true;
+    }();
+    return installed;
+}
+
+QuitSignalCatcher::QuitSignalCatcher(QObject *parent)
+    : QObject(parent)
+{
+    if (!install())
+        return;
+    auto *notifier = new QSocketNotifier(signalPair[1], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this, notifier] {
+        char byte;
+        [[maybe_unused]] const ssize_t got = ::read(signalPair[1], &byte, 1);
+        notifier->setEnabled(false);
+        deliver();
+    });
+}
+
+QuitSignalCatcher::~QuitSignalCatcher() = default;
+
+void QuitSignalCatcher::deliver()
+{
+    if (delivered)
+        return;
+    delivered = true;
+    emit quitRequested();
+}
+
+#endif
