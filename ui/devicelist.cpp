@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include <algorithm>
 
 namespace {
 
@@ -135,8 +134,8 @@ bool DeviceList::matchesFilter(const QTreeWidgetItem *item) const
         if (text.contains(filterText, Qt::CaseInsensitive))
             return true;
         // The escapes that stand for control characters are searched as shown.
-        const bool hasControl = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20; });
-        if (hasControl && RecordWriter::visibleText(text).contains(filterText, Qt::CaseInsensitive))
+        const QString shown = RecordWriter::visibleText(text);
+        if (shown != text && shown.contains(filterText, Qt::CaseInsensitive))
             return true;
     }
     return false;

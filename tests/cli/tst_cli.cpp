@@ -28,7 +28,7 @@ const QStringList deviceArguments = {
     QStringLiteral("--device"), QStringLiteral("family=tavik,ip=10.232.0.31,f0=TK1,name1=W%C3%A4rme%22Q%22,name2=S%C3%BCd,serial=TV000031,fw=1.07"),
     QStringLiteral("--device"), QStringLiteral("family=tavik,ip=10.232.0.32,f0=TK2,name1=Line%0ABreak,name2=Tab%09,serial=TV000032,fw=2.0"),
     QStringLiteral("--device"), QStringLiteral("family=orvel,ip=10.232.0.41,name=K%C3%BChler%20%22Nord%22,serial=0x2a,fw=1.a,mac=00:1a:2b:3c:4d:5e"),
-    QStringLiteral("--device"), QStringLiteral("family=orvel,ip=10.232.0.42,name=Esc%1B%0AEnd,serial=7,fw=65546,mac=02:53:0a:e8:00:2a"),
+    QStringLiteral("--device"), QStringLiteral("family=orvel,ip=10.232.0.42,name=Esc%1B%0AEnd%7F%C2%9B%E2%80%AEgpj.exe,serial=7,fw=65546,mac=02:53:0a:e8:00:2a"),
 };
 
 // What each must come out as: family, ip, name, serial, firmware, mac; the
@@ -41,7 +41,15 @@ const QList<QStringList> expectedDevices = {
     {QStringLiteral("tavik"), QStringLiteral("10.232.0.31"), QStringLiteral("Wärme\"Q\" ,Süd"), QStringLiteral("TV000031"), QStringLiteral("1.07"), QString()},
     {QStringLiteral("tavik"), QStringLiteral("10.232.0.32"), QStringLiteral("Line\nBreak ,Tab\t"), QStringLiteral("TV000032"), QStringLiteral("2.0"), QString()},
     {QStringLiteral("orveldevs"), QStringLiteral("10.232.0.41"), QStringLiteral("Kühler \"Nord\""), QStringLiteral("0000002A"), QStringLiteral("1.a"), QStringLiteral("00-1A-2B-3C-4D-5E")},
-    {QStringLiteral("orveldevs"), QStringLiteral("10.232.0.42"), QStringLiteral("Esc\x1b\nEnd"), QStringLiteral("00000007"), QStringLiteral("65546"), QStringLiteral("02-53-0A-E8-00-2A")},
+    {QStringLiteral("orveldevs"), QStringLiteral("10.232.0.42"), QStringLiteral("Esc\x1b\nEnd\x7f\u009b\u202egpj.exe"), QStringLiteral("00000007"), QStringLiteral("65546"), QStringLiteral("02-53-0A-E8-00-2A")},
+};
+
+// How CSV and the table show the characters above that would act on a
+// terminal or reorder a line.
+const QList<QPair<QString, QString>> visibleEscapes = {
+    {QStringLiteral("\t"), QStringLiteral("\\x09")},   {QStringLiteral("\n"), QStringLiteral("\\x0a")},
+    {QStringLiteral("\x1b"), QStringLiteral("\\x1b")}, {QStringLiteral("\x7f"), QStringLiteral("\\x7f")},
+    {QStringLiteral("\u009b"), QStringLiteral("\\x9b")}, {QStringLiteral("\u202e"), QStringLiteral("\\u202e")},
 };
 
 const QStringList jsonMembers = {QStringLiteral("family"), QStringLiteral("ip"), QStringLiteral("name"), QStringLiteral("serial"),
@@ -55,6 +63,37 @@ QList<QStringList> expectedOf(const QStringList &families, const QString &local 
             rows.append(device + QStringList{local});
     }
     return rows;
+}
+
+// The rows as a CSV reader gives them back: escapes for the characters
+// above, an apostrophe before a formula.
+QList<QStringList> asCsvCells(QList<QStringList> rows)
+{
+    for (QStringList &row : rows) {
+        for (QString &cell : row) {
+            for (const auto &[character, escape] : visibleEscapes)
+                cell.replace(character, escape);
+            if (cell.startsWith(u'='))
+                cell.prepend(u'\'');
+        }
+    }
+    return rows;
+}
+
+// Characters of the output that act on a terminal or reorder a line, apart
+// from the line ends the format has.
+QString rawControls(const QByteArray &output, const QString &lineEnd)
+{
+    QString text = QString::fromUtf8(output);
+    text.remove(lineEnd);
+    QStringList found;
+    for (const QChar c : std::as_const(text)) {
+        const char16_t u = c.unicode();
+        const bool bidi = u == 0x061c || u == 0x200e || u == 0x200f || (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069);
+        if (u < 0x20 || (u >= 0x7f && u <= 0x9f) || bidi)
+            found.append(QStringLiteral("U+%1").arg(int(u), 4, 16, QLatin1Char('0')));
+    }
+    return found.join(u' ');
 }
 
 struct CliRun
@@ -246,18 +285,16 @@ void TestCli::scanFormats()
             rows.append(rowOf(object, &problem));
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QCOMPARE(describe(sorted(rows)), describe(sorted(expectedOf({family}))));
+        // Every character comes back, yet none is written raw.
+        QCOMPARE(rawControls(run.out, QStringLiteral("\n")), QString());
     } else {
         QVERIFY(run.out.endsWith("\r\n"));
+        QCOMPARE(rawControls(run.out, QStringLiteral("\r\n")), QString());
         QVERIFY(Csv::read(run.out, &rows));
         QVERIFY(!rows.isEmpty());
         QCOMPARE(rows.takeFirst(), jsonMembers);
         // The formula guard: a name a spreadsheet would run gets an apostrophe.
-        QList<QStringList> expected = expectedOf({family});
-        for (QStringList &row : expected) {
-            if (row.at(2).startsWith(u'='))
-                row[2].prepend(u'\'');
-        }
-        QCOMPARE(describe(rows), describe(expected));
+        QCOMPARE(describe(rows), describe(asCsvCells(expectedOf({family}))));
     }
 }
 
@@ -273,10 +310,9 @@ void TestCli::tableShowsNoControlCharacters()
     const QList<QByteArray> lines = run.out.split('\n');
     // Title, four devices, the count line, and the end of the last line.
     QCOMPARE(lines.size(), 7);
-    for (const char byte : run.out)
-        QVERIFY2(quint8(byte) >= 0x20 || byte == '\n', qPrintable(QStringLiteral("control byte %1").arg(quint8(byte))));
+    QCOMPARE(rawControls(run.out, QStringLiteral("\n")), QString());
     const QString text = QString::fromUtf8(run.out);
-    QVERIFY(text.contains(QLatin1String("Esc\\x1b\\x0aEnd")));
+    QVERIFY(text.contains(QLatin1String("Esc\\x1b\\x0aEnd\\x7f\\x9b\\u202egpj.exe")));
     QVERIFY(text.contains(QLatin1String("Line\\x0aBreak ,Tab\\x09")));
     QVERIFY(text.contains(QStringLiteral("Wärme\"Q\" ,Süd")));
     QCOMPARE(lines.at(5), QByteArray("4 devices found."));
@@ -356,7 +392,7 @@ void TestCli::familySelection()
     QList<QStringList> rows;
     QVERIFY(Csv::read(run.out, &rows));
     rows.removeFirst();
-    QCOMPARE(describe(rows), describe(expectedOf({QStringLiteral("tavik"), QStringLiteral("orveldevs")})));
+    QCOMPARE(describe(rows), describe(asCsvCells(expectedOf({QStringLiteral("tavik"), QStringLiteral("orveldevs")}))));
     // Only the two families' probes went out.
     QVERIFY(simulator.waitForLine(QStringLiteral("probe orvel"), mark));
     for (const QString &line : deviceTraffic(simulator, mark))

@@ -25,6 +25,10 @@ const BaseDeviceInfo model{DeviceType::Tavik, QStringLiteral("Model-A"), QString
 const BaseDeviceInfo pump{DeviceType::OrvelDevs, QStringLiteral("Pump station north"), QStringLiteral("10.232.2.4"),
                           QStringLiteral("0000002A"), QStringLiteral("1.a"), QStringLiteral("00-1A-2B-3C-4D-5F"),
                           QStringLiteral("10.232.0.2")};
+// A name that would reorder its line and act on a terminal.
+const BaseDeviceInfo spoof{DeviceType::OrvelDevs, QStringLiteral("Report\u202egpj.exe\x7f\u009b"), QStringLiteral("10.232.2.5"),
+                           QStringLiteral("0000002B"), QStringLiteral("1.a"), QStringLiteral("00-1A-2B-3C-4D-60"),
+                           QStringLiteral("10.232.0.2")};
 
 // The same reply heard through the workstation's second address.
 BaseDeviceInfo againThroughSecondAddress(BaseDeviceInfo info)
@@ -145,6 +149,10 @@ void tst_DeviceListView::rowsHoldTheirRecords()
     QVERIFY(delegate);
     QCOMPARE(delegate->displayText(row->text(1), QLocale()), QStringLiteral("Boiler"));
     QCOMPARE(delegate->displayText(l.rowOf(valve)->text(1), QLocale()), QStringLiteral("Valve\\x01A-X"));
+    // Nor does a text reorder its line as it is read.
+    l.add({spoof});
+    QCOMPARE(delegate->displayText(l.rowOf(spoof)->text(1), QLocale()), QStringLiteral("Report\\u202egpj.exe\\x7f\\x9b"));
+    QCOMPARE(DeviceList::recordOf(l.rowOf(spoof)).name, spoof.name);
 }
 
 void tst_DeviceListView::shownRowsAndCount_data()
@@ -172,6 +180,10 @@ void tst_DeviceListView::shownRowsAndCount_data()
     QTest::addRow("filter: a MAC address") << four << false << "4D-5E" << QStringList{valve.ipAddress} << "1 of 4 devices";
     QTest::addRow("filter: a control character's escape") << four << false << "\\x01" << QStringList{valve.ipAddress}
                                                            << "1 of 4 devices";
+    QTest::addRow("filter: a bidirectional control's escape")
+        << QList<BaseDeviceInfo>{boiler, spoof} << false << "\\u202Egpj" << QStringList{spoof.ipAddress} << "1 of 2 devices";
+    QTest::addRow("filter: DEL's and a C1 control's escape")
+        << QList<BaseDeviceInfo>{boiler, spoof} << false << "\\x7f\\x9b" << QStringList{spoof.ipAddress} << "1 of 2 devices";
     QTest::addRow("filter: part of every address") << four << false << "10.232.2." << all << "4 of 4 devices";
     QTest::addRow("filter: nothing like it") << four << false << "no such device" << QStringList() << "0 of 4 devices";
     QTest::addRow("filter: of one device") << QList<BaseDeviceInfo>{model} << false << "pump" << QStringList() << "0 of 1 device";
