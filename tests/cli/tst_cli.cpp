@@ -465,6 +465,15 @@ void TestCli::badUsageSendsNothing_data()
     QTest::addRow("address octet too big") << setOrvel + QStringList{ip, QStringLiteral("10.232.0.300"), mask, QStringLiteral("255.255.224.0"), gateway, QStringLiteral("10.232.31.254")};
     QTest::addRow("gateway three parts") << setTavik + QStringList{ip, QStringLiteral("10.232.0.99"), mask, QStringLiteral("255.255.224.0"), gateway, QStringLiteral("10.232.31")};
     QTest::addRow("orveldevs address not IPv4") << QStringList{QStringLiteral("set"), QStringLiteral("orveldevs"), QStringLiteral("::1"), QStringLiteral("--automatic")};
+    // A Tavik serial number that the set command cannot carry as typed.
+    const QStringList automatic = {QStringLiteral("--automatic")};
+    const QStringList tavik = {QStringLiteral("set"), QStringLiteral("tavik")};
+    QTest::addRow("serial with a comma") << tavik + QStringList{QStringLiteral("TV0000,31")} + automatic;
+    QTest::addRow("serial with a control character") << tavik + QStringList{QStringLiteral("TV\x01" "000031")} + automatic;
+    QTest::addRow("serial with a line end") << tavik + QStringList{QStringLiteral("TV000031\n")} + automatic;
+    QTest::addRow("serial with DEL") << tavik + QStringList{QStringLiteral("TV000031\x7f")} + automatic;
+    QTest::addRow("serial beyond ASCII, within Latin-1") << tavik + QStringList{QStringLiteral("TV00003\u00b9")} + automatic;
+    QTest::addRow("serial beyond Latin-1") << tavik + QStringList{QStringLiteral("TV\u6771000031")} + automatic;
 }
 
 void TestCli::badUsageSendsNothing()
@@ -539,20 +548,45 @@ void TestCli::tavikSet_data()
     QTest::addColumn<QString>("serial");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("wireLine");  // devsim's record of the command
+    QTest::addColumn<QString>("device");    // one more Tavik device, if any
 
     const QStringList fixed = {QStringLiteral("--ip"), QStringLiteral("10.232.0.99"), QStringLiteral("--mask"), QStringLiteral("255.255.224.0"),
                                QStringLiteral("--gateway"), QStringLiteral("10.232.31.254")};
     QTest::addRow("automatic") << QStringList{QStringLiteral("--automatic")} << QStringLiteral("TV000031") << 0
-                               << QStringLiteral("tavik-set applied 10.232.0.31 from 10.231.0.1:*: INTS:TV000031,48596,1,10001");
+                               << QStringLiteral("tavik-set applied 10.232.0.31 from 10.231.0.1:*: INTS:TV000031,48596,1,10001") << QString();
     QTest::addRow("fixed") << fixed << QStringLiteral("TV000031") << 0
-                           << QStringLiteral("tavik-set applied 10.232.0.31 from 10.231.0.1:*: INTS:TV000031,48596,0,10001,182976611,4294959104,182984702");
+                           << QStringLiteral("tavik-set applied 10.232.0.31 from 10.231.0.1:*: INTS:TV000031,48596,0,10001,182976611,4294959104,182984702") << QString();
     QTest::addRow("fixed typed with leading zeros")
         << QStringList{QStringLiteral("--ip"), QStringLiteral("010.232.000.099"), QStringLiteral("--mask"), QStringLiteral("255.255.224.000"),
                        QStringLiteral("--gateway"), QStringLiteral("10.232.31.254")}
         << QStringLiteral("TV000032") << 0
-        << QStringLiteral("tavik-set applied 10.232.0.32 from 10.231.0.1:*: INTS:TV000032,19924,0,10001,182976611,4294959104,182984702");
+        << QStringLiteral("tavik-set applied 10.232.0.32 from 10.231.0.1:*: INTS:TV000032,19924,0,10001,182976611,4294959104,182984702") << QString();
     QTest::addRow("nobody has the serial") << QStringList{QStringLiteral("--automatic")} << QStringLiteral("TV000033") << 1
-                                           << QStringLiteral("tavik-set unknown-serial - from 10.231.0.1:*: INTS:TV000033,*,1,10001");
+                                           << QStringLiteral("tavik-set unknown-serial - from 10.231.0.1:*: INTS:TV000033,*,1,10001") << QString();
+
+    // Confirmations that end in what devices put after a text.
+    const QString automaticSet = QStringLiteral("tavik-set applied 10.232.0.%1 from 10.231.0.1:*: INTS:%2,*,1,10001");
+    const QString confirming = QStringLiteral("family=tavik,ip=10.232.0.%1,serial=%2,confirmend=%3");
+    const struct
+    {
+        const char *row;
+        int host;
+        const char *ending;
+    } endings[] = {
+        {"confirmation ends in a line end", 34, "%0D%0A"},
+        {"confirmation ends in NUL padding", 35, "%00%00%00%00"},
+        {"confirmation ends in spaces", 36, "%20%20"},
+    };
+    for (const auto &ending : endings) {
+        const QString serial = QStringLiteral("TV0000%1").arg(ending.host);
+        QTest::addRow("%s", ending.row) << QStringList{QStringLiteral("--automatic")} << serial << 0
+                                        << automaticSet.arg(ending.host).arg(serial)
+                                        << confirming.arg(ending.host).arg(serial, QLatin1String(ending.ending));
+    }
+    // Only what devices put after a text goes: a longer serial is another device's.
+    QTest::addRow("confirmation names a longer serial number")
+        << QStringList{QStringLiteral("--automatic")} << QStringLiteral("TV000037") << 1 << automaticSet.arg(37).arg(QStringLiteral("TV000037"))
+        << confirming.arg(37).arg(QStringLiteral("TV000037"), QStringLiteral("X"));
 }
 
 void TestCli::tavikSet()
@@ -561,8 +595,9 @@ void TestCli::tavikSet()
     QFETCH(QString, serial);
     QFETCH(int, exitCode);
     QFETCH(QString, wireLine);
+    QFETCH(QString, device);
     Simulator simulator;
-    QVERIFY(simulator.start(deviceArguments));
+    QVERIFY(simulator.start(device.isEmpty() ? deviceArguments : deviceArguments + QStringList{QStringLiteral("--device"), device}));
     const int mark = simulator.mark();
 
     const CliRun run = runCli(home.path(), QStringList{QStringLiteral("set"), QStringLiteral("tavik"), serial} + settings);

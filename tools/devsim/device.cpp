@@ -233,7 +233,7 @@ bool parseDevice(const QString &definition, Builder *builder, QString *error)
         QStringLiteral("family"), QStringLiteral("ip"), QStringLiteral("name"), QStringLiteral("name1"),
         QStringLiteral("name2"), QStringLiteral("serial"), QStringLiteral("fw"), QStringLiteral("fwflag"),
         QStringLiteral("mac"), QStringLiteral("f0"), QStringLiteral("ipmode"), QStringLiteral("netmask"),
-        QStringLiteral("gateway"), QStringLiteral("reported"), QStringLiteral("fault")};
+        QStringLiteral("gateway"), QStringLiteral("reported"), QStringLiteral("confirmend"), QStringLiteral("fault")};
     for (const QString &key : order)
         if (!known.contains(key)) {
             *error = QStringLiteral("unknown device key \"%1\"").arg(key);
@@ -279,6 +279,8 @@ bool parseDevice(const QString &definition, Builder *builder, QString *error)
         d.tavikField0 = percentDecoded(text("f0"));
     else
         d.tavikField0 = d.mac.toHex();
+    if (has("confirmend"))
+        d.tavikConfirmationEnd = percentDecoded(text("confirmend"));
     if (has("serial")) {
         if (family == Family::OrvelDevs) {
             quint64 v = 0;
@@ -535,6 +537,9 @@ line end, %22 a quotation mark, %C3%A9 an e with acute accent.
   fwflag=N       orvel: the format flag byte as given
   mac=HEX        six bytes, e.g. 02:5c:11:d1:ea:01 or 025c11d1ea01
   f0=TEXT        tavik: field F0 (default: the MAC as 12 hex digits)
+  confirmend=TEXT
+                 tavik: bytes the confirmation carries after the serial
+                 number, e.g. %0D%0A, %00%00 or %20 (default: none)
   ipmode=N, netmask=A.B.C.D, gateway=A.B.C.D
                  settings held in memory (orvel config.get; tavik);
                  defaults 0, 255.255.224.0, 10.232.31.254

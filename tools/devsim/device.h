@@ -77,6 +77,7 @@ struct Device
     quint32 firmwareValue = 0;       // orvel
     quint8 firmwareFlag = 0;         // orvel
     QByteArray tavikField0;
+    QByteArray tavikConfirmationEnd;  // after the serial number in a confirmation
     QByteArray mac;          // 6 bytes
     QHostAddress reportedAddress;    // orvel: inet_address in config.get, also served
     NetworkSettings settings;
