@@ -39,7 +39,8 @@ QString withoutPadding(const QString &text);
 QString visibleText(const QString &text);
 
 // Identity of one device: family, IP address, MAC address, serial number and
-// name. Replies with equal keys are the same device heard again.
+// name. Replies with equal keys are the same device heard again; so are a
+// reply without a MAC address and one with it (DistinctDevices).
 QString deviceKey(const BaseDeviceInfo &info);
 
 // Family in search order (unknown codes after every family), then IP address

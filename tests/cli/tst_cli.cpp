@@ -220,6 +220,7 @@ private slots:
     void scanFormats();
     void tableShowsNoControlCharacters();
     void distinctAndAllReplies();
+    void slowFirstAnswer();
     void familySelection();
     void nothingFound();
     void noUsableInterface();
@@ -377,6 +378,69 @@ void TestCli::distinctAndAllReplies()
     QVERIFY(table.finished);
     QCOMPARE(table.exitCode, 0);
     QVERIFY2(table.out.endsWith("4 replies from 2 devices.\n"), table.out.constData());
+}
+
+// An old device whose first answer comes late answers the other device's
+// detail request first: its reply is decoded without the MAC address, and
+// again with it once its own first answer has come. Still one device, whose
+// line carries the MAC address, in every format.
+void TestCli::slowFirstAnswer()
+{
+    Simulator simulator;
+    QVERIFY(simulator.start({QStringLiteral("--device"), QStringLiteral("family=old,ip=10.232.0.11,name=Prompt,serial=OLD-11,mac=02:5c:11:d1:ea:11"),
+                             QStringLiteral("--device"),
+                             QStringLiteral("family=old,ip=10.232.0.12,name=Slow,serial=OLD-12,mac=02:5c:11:d1:ea:12,fault=late-first:400")}));
+    const QStringList scan = {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("1"), QStringLiteral("--family"),
+                              QStringLiteral("old")};
+    const QStringList expected = {QStringLiteral("10.232.0.11 02-5c-11-d1-ea-11"), QStringLiteral("10.232.0.12 02-5c-11-d1-ea-12")};
+    const auto addressesAndMacs = [](const QList<QJsonObject> &objects) {
+        QStringList found;
+        for (const QJsonObject &object : objects)
+            found.append(object.value(QStringLiteral("ip")).toString() + u' ' + object.value(QStringLiteral("mac")).toString());
+        return found;
+    };
+    QString problem;
+
+    // Every reply as it came: the slow device's first one without the MAC.
+    const CliRun every = runCli(home.path(), scan + QStringList{QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("--all")});
+    QCOMPARE(every.exitCode, 0);
+    QStringList slowReplies;
+    for (const QString &reply : addressesAndMacs(jsonLines(every.out, &problem))) {
+        if (reply.startsWith(QLatin1String("10.232.0.12")))
+            slowReplies.append(reply);
+    }
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY2(slowReplies.size() >= 2 && slowReplies.first() == QLatin1String("10.232.0.12 ") && slowReplies.last() == expected.last(),
+             qPrintable(slowReplies.join(u'|')));
+    const CliRun everyTable = runCli(home.path(), scan + QStringList{QStringLiteral("--all")});
+    QCOMPARE(everyTable.exitCode, 0);
+    QVERIFY2(everyTable.out.endsWith(" from 2 devices.\n"), everyTable.out.constData());
+
+    const CliRun json = runCli(home.path(), scan + QStringList{QStringLiteral("--format"), QStringLiteral("json")});
+    QCOMPARE(json.exitCode, 0);
+    QStringList lines = addressesAndMacs(jsonLines(json.out, &problem));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    lines.sort();
+    QCOMPARE(lines, expected);
+
+    const CliRun csv = runCli(home.path(), scan + QStringList{QStringLiteral("--format"), QStringLiteral("csv")});
+    QCOMPARE(csv.exitCode, 0);
+    QList<QStringList> rows;
+    QVERIFY(Csv::read(csv.out, &rows));
+    rows.removeFirst();
+    QStringList cells;
+    for (const QStringList &row : std::as_const(rows))
+        cells.append(row.value(1) + u' ' + row.value(5));
+    QCOMPARE(cells, expected);
+
+    const CliRun table = runCli(home.path(), scan);
+    QCOMPARE(table.exitCode, 0);
+    const QList<QByteArray> tableLines = table.out.split('\n');
+    // Title, two devices, the count line, and the end of the last line.
+    QCOMPARE(tableLines.size(), 5);
+    QVERIFY(tableLines.at(1).contains("10.232.0.11") && tableLines.at(1).contains("02-5c-11-d1-ea-11"));
+    QVERIFY(tableLines.at(2).contains("10.232.0.12") && tableLines.at(2).contains("02-5c-11-d1-ea-12"));
+    QCOMPARE(tableLines.at(3), QByteArray("2 devices found."));
 }
 
 void TestCli::familySelection()

@@ -103,6 +103,7 @@ private slots:
     void malformedReplies_data();
     void malformedReplies();
     void lateReply();
+    void lateFirstAnswer();
     void floodForAWhile();
     void tavikSetCommand_data();
     void tavikSetCommand();
@@ -337,6 +338,32 @@ void tst_Devsim::lateReply()
     QCOMPARE(QHostAddress(prober.received[1].senderAddress().toIPv4Address()), Lab::deviceAddress(23));
     QVERIFY2(clock.elapsed() >= 550, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(prober.received[1].data().size(), 204);
+}
+
+// Only the first answer waits: the device answers a detail request at once,
+// as a slow device answers another device's.
+void tst_Devsim::lateFirstAnswer()
+{
+    Simulator simulator;
+    QVERIFY(simulator.start({QStringLiteral("--device"), QStringLiteral("family=old,fault=late-first:600,ip=") + ip(23),
+                             QStringLiteral("--device"), QStringLiteral("family=old,ip=") + ip(24)}));
+    Prober prober;
+    QElapsedTimer clock;
+    clock.start();
+    prober.send(hex("000100f6"), 30718);
+    QTRY_COMPARE_WITH_TIMEOUT(prober.received.size(), 1, answerTimeoutMs);
+    prober.send(hex("000100e2"), 30718);
+    QTRY_COMPARE_WITH_TIMEOUT(prober.received.size(), 3, answerTimeoutMs);
+    QVERIFY2(clock.elapsed() < 550, qPrintable(QString::number(clock.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(prober.received.size(), 4, answerTimeoutMs);
+    QVERIFY2(clock.elapsed() >= 550, qPrintable(QString::number(clock.elapsed())));
+
+    QCOMPARE(QHostAddress(prober.received[0].senderAddress().toIPv4Address()), Lab::deviceAddress(24));
+    QCOMPARE(prober.received[0].data().size(), 30);
+    QCOMPARE(prober.received[1].data().size(), 130);
+    QCOMPARE(prober.received[2].data().size(), 130);
+    QCOMPARE(QHostAddress(prober.received[3].senderAddress().toIPv4Address()), Lab::deviceAddress(23));
+    QCOMPARE(prober.received[3].data().size(), 30);
 }
 
 void tst_Devsim::floodForAWhile()

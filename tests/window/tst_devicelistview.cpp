@@ -37,6 +37,13 @@ BaseDeviceInfo againThroughSecondAddress(BaseDeviceInfo info)
     return info;
 }
 
+// An old device's detail answer decoded before its first answer came.
+BaseDeviceInfo beforeItsMacAddress(BaseDeviceInfo info)
+{
+    info.macAddress.clear();
+    return info;
+}
+
 // Another device that answers from the same address.
 BaseDeviceInfo otherDeviceAtSameAddress(BaseDeviceInfo info)
 {
@@ -120,6 +127,7 @@ private slots:
     void shownRowsAndCount_data();
     void shownRowsAndCount();
     void toolTipCountsReplies();
+    void macAddressThatCameLater();
     void clearForgetsEveryRow();
     void selectionOutOfSightIsDropped();
     void rowsToSaveInTheSamePass_data();
@@ -193,6 +201,12 @@ void tst_DeviceListView::shownRowsAndCount_data()
     QTest::addRow("one row per device: two devices at one address stay two")
         << QList<BaseDeviceInfo>{boiler, otherDeviceAtSameAddress(boiler)} << true << QString()
         << QStringList{boiler.ipAddress, boiler.ipAddress} << "2 devices";
+    QTest::addRow("one row per device: a reply without the MAC address, then with it")
+        << QList<BaseDeviceInfo>{beforeItsMacAddress(boiler), boiler, againThroughSecondAddress(boiler), valve} << true << QString()
+        << QStringList{boiler.ipAddress, valve.ipAddress} << "2 devices";
+    QTest::addRow("one row per device, filtered by the MAC address that came later")
+        << QList<BaseDeviceInfo>{beforeItsMacAddress(boiler), boiler, valve} << true << "ea-01" << QStringList{boiler.ipAddress}
+        << "1 of 2 devices";
     QTest::addRow("one row per device, filtered: devices counted")
         << repeated << true << "valve" << QStringList{valve.ipAddress} << "1 of 3 devices";
     QTest::addRow("one row per device, filtered: of one device")
@@ -263,6 +277,48 @@ void tst_DeviceListView::toolTipCountsReplies()
     QCOMPARE(l.rowsInSight().size(), 4);
     QCOMPARE(l.shownToolTip(l.rowOf(valve), 0), QString());
     QToolTip::hideText();
+}
+
+// The row that shows a device shows its MAC address once one has come, and
+// a saved list holds it; without the one-row view every reply is as it came.
+void tst_DeviceListView::macAddressThatCameLater()
+{
+    for (const bool viewFirst : {true, false}) {
+        const QByteArray when = viewFirst ? "view set before the rows" : "view set after the rows";
+        List l(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&l.tree));
+        if (viewFirst)
+            l.list->setOneRowPerDevice(true);
+        l.add({beforeItsMacAddress(boiler), valve, boiler});
+        if (!viewFirst)
+            l.list->setOneRowPerDevice(true);
+        QTRY_COMPARE(l.rowsInSight().size(), 2);
+        QCOMPARE(l.list->countText(), QStringLiteral("2 devices"));
+        const QList<BaseDeviceInfo> saved = l.list->shownRecords();
+        QStringList macs;
+        for (const BaseDeviceInfo &record : saved)
+            macs << record.macAddress;
+        macs.sort();
+        QVERIFY2(macs == QStringList({valve.macAddress, boiler.macAddress}), (when + ": " + macs.join(u' ').toUtf8()).constData());
+        for (int i = 0; i < l.tree.topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *row = l.tree.topLevelItem(i);
+            if (!row->isHidden() && row->text(DeviceList::IpColumn) == boiler.ipAddress) {
+                QCOMPARE(row->text(DeviceList::MacColumn), boiler.macAddress);
+                QCOMPARE(l.shownToolTip(row, 0), QStringLiteral("2 replies from this device"));
+            }
+        }
+
+        l.list->setOneRowPerDevice(false);
+        QCOMPARE(l.list->countText(), QStringLiteral("3 devices"));
+        QStringList boilerMacs;
+        for (const BaseDeviceInfo &record : l.list->shownRecords()) {
+            if (record.ipAddress == boiler.ipAddress)
+                boilerMacs << record.macAddress;
+        }
+        boilerMacs.sort();
+        QCOMPARE(boilerMacs, QStringList({QString(), boiler.macAddress}));
+        QToolTip::hideText();
+    }
 }
 
 void tst_DeviceListView::clearForgetsEveryRow()

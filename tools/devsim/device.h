@@ -22,6 +22,7 @@ struct Faults
     bool silent = false;
     bool garbage = false;
     int lateMs = 0;
+    int firstAnswerLateMs = 0;  // old: the first answer alone
     bool split = false;
     int splitGapMs = 0;
     int lengthChange = 0;  // -1 one byte short, +1 one byte long
