@@ -386,10 +386,8 @@ void TestCli::distinctAndAllReplies()
 // line carries the MAC address, in every format.
 void TestCli::slowFirstAnswer()
 {
-    Simulator simulator;
-    QVERIFY(simulator.start({QStringLiteral("--device"), QStringLiteral("family=old,ip=10.232.0.11,name=Prompt,serial=OLD-11,mac=02:5c:11:d1:ea:11"),
-                             QStringLiteral("--device"),
-                             QStringLiteral("family=old,ip=10.232.0.12,name=Slow,serial=OLD-12,mac=02:5c:11:d1:ea:12,fault=late-first:400")}));
+    const QString prompt = QStringLiteral("family=old,ip=10.232.0.11,name=Prompt,serial=OLD-11,mac=02:5c:11:d1:ea:11");
+    const QString slow = QStringLiteral("family=old,ip=10.232.0.12,name=Slow,serial=OLD-12,mac=02:5c:11:d1:ea:12,fault=late-first:%1");
     const QStringList scan = {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("1"), QStringLiteral("--family"),
                               QStringLiteral("old")};
     const QStringList expected = {QStringLiteral("10.232.0.11 02-5c-11-d1-ea-11"), QStringLiteral("10.232.0.12 02-5c-11-d1-ea-12")};
@@ -400,6 +398,20 @@ void TestCli::slowFirstAnswer()
         return found;
     };
     QString problem;
+
+    {
+        // A first answer that comes after the search: the line waits for
+        // it until the end, then goes without the MAC address.
+        Simulator simulator;
+        QVERIFY(simulator.start({QStringLiteral("--device"), prompt, QStringLiteral("--device"), slow.arg(3000)}));
+        const CliRun json = runCli(home.path(), scan + QStringList{QStringLiteral("--format"), QStringLiteral("json")});
+        QCOMPARE(json.exitCode, 0);
+        QCOMPARE(addressesAndMacs(jsonLines(json.out, &problem)), QStringList({expected.first(), QStringLiteral("10.232.0.12 ")}));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    Simulator simulator;
+    QVERIFY(simulator.start({QStringLiteral("--device"), prompt, QStringLiteral("--device"), slow.arg(400)}));
 
     // Every reply as it came: the slow device's first one without the MAC.
     const CliRun every = runCli(home.path(), scan + QStringList{QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("--all")});
