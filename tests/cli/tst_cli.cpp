@@ -507,6 +507,17 @@ void TestCli::noUsableInterface()
                                               QStringLiteral("--automatic")}, Lab::emptyNamespace());
     QVERIFY(tavik.finished);
     QCOMPARE(tavik.exitCode, 4);
+
+    // Only the broadcasting commands say so; these connect to the address
+    // and find no way there.
+    for (const QStringList &command : {QStringList{QStringLiteral("get"), QStringLiteral("10.232.0.51")},
+                                       QStringList{QStringLiteral("set"), QStringLiteral("orveldevs"), QStringLiteral("10.232.0.51"),
+                                                   QStringLiteral("--automatic")}}) {
+        const CliRun run = runCli(home.path(), command, Lab::emptyNamespace());
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.startsWith("skelvo-cli: ") && run.err.count('\n') == 1, run.err.constData());
+    }
 }
 
 void TestCli::badUsageSendsNothing_data()
