@@ -2,10 +2,13 @@
 
 #include "addressrules.h"
 #include "families.h"
+#include "recordwriter.h"
 #include "searchloop.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -69,6 +72,15 @@ void setUp(QCommandLineParser &parser, const Options &options)
                        options.automatic, options.ip, options.mask, options.gateway, options.log});
     parser.addPositionalArgument(QStringLiteral("command"), CliParser::tr("scan, get or set, and its arguments."),
                                  QStringLiteral("command [arguments]"));
+}
+
+// The set command separates its fields with commas and its check number is
+// taken over the serial number's Latin-1 bytes while the command goes out
+// as UTF-8: only printable ASCII without a comma reaches the device as typed.
+bool isSendableSerial(const QString &serialNumber)
+{
+    return std::all_of(serialNumber.cbegin(), serialNumber.cend(),
+                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u','; });
 }
 
 bool parseSeconds(const QString &text, int *seconds)
@@ -236,6 +248,11 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
             request->serialNumber = positional.at(2);
             if (request->serialNumber.isEmpty()) {
                 *error = tr("the serial number is empty");
+                return false;
+            }
+            if (!isSendableSerial(request->serialNumber)) {
+                *error = tr("a Tavik serial number is printable ASCII without a comma: %1")
+                             .arg(RecordWriter::visibleText(request->serialNumber));
                 return false;
             }
         } else if (family == QLatin1String("orveldevs")) {

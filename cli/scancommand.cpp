@@ -76,23 +76,34 @@ void ScanCommand::onFound(const BaseDeviceInfo &info)
 {
     if (done)
         return;
-    const bool isNew = !seenDevices.contains(RecordWriter::deviceKey(info));
-    if (isNew)
-        seenDevices.insert(RecordWriter::deviceKey(info));
-    if (!isNew && !request.allReplies)
+    const DistinctDevices::Heard heard = devices.add(info);
+    const bool json = request.format == CliRequest::Format::Json;
+    if (request.allReplies) {
+        if (json)
+            printJsonLine(info);
+        else
+            replies.append(info);
         return;
-    if (request.format == CliRequest::Format::Json) {
-        // As it comes, so a script can act on the first device at once.
-        Console::errClearProgress();
-        Console::out(RecordWriter::jsonLine(info));
-    } else {
-        listed.append(info);
     }
+    if (!json)
+        return;
+    // As it comes, so a script can act on the first device at once; a device
+    // whose MAC address may still come waits for it, so it is one line.
+    if (heard.isNew && DistinctDevices::awaitsMacAddress(info))
+        awaitingMac.append(heard.device);
+    else if (heard.isNew || (heard.completed && awaitingMac.removeOne(heard.device)))
+        printJsonLine(devices.record(heard.device));
+}
+
+void ScanCommand::printJsonLine(const BaseDeviceInfo &info)
+{
+    Console::errClearProgress();
+    Console::out(RecordWriter::jsonLine(info));
 }
 
 void ScanCommand::onSearchEnded()
 {
-    finish(seenDevices.isEmpty() ? ExitStatus::nothing : ExitStatus::success);
+    finish(devices.count() == 0 ? ExitStatus::nothing : ExitStatus::success);
 }
 
 void ScanCommand::stopWorkers()
@@ -108,9 +119,14 @@ void ScanCommand::finish(int exitStatus)
         progressTimer->stop();
     Console::errClearProgress();
 
+    // Each device's line with what is known of it, the MAC address too.
+    QList<BaseDeviceInfo> listed = request.allReplies ? replies : devices.records();
     RecordWriter::sortForListing(listed);
     switch (request.format) {
     case CliRequest::Format::Json:
+        // Those whose first answer never came, without a MAC address.
+        for (qsizetype device : std::as_const(awaitingMac))
+            printJsonLine(devices.record(device));
         break;
     case CliRequest::Format::Csv:
         Console::out(RecordWriter::document(listed, RecordWriter::Format::Csv));
@@ -125,7 +141,7 @@ void ScanCommand::finish(int exitStatus)
 void ScanCommand::showProgress()
 {
     const int secondsLeft = (search->remainingMs() + 999) / 1000;
-    Console::errProgress(tr("Searching: %1 s left, %2").arg(secondsLeft).arg(deviceCount(int(seenDevices.size()))));
+    Console::errProgress(tr("Searching: %1 s left, %2").arg(secondsLeft).arg(deviceCount(int(devices.count()))));
 }
 
 QString ScanCommand::deviceCount(int count)
@@ -169,11 +185,11 @@ void ScanCommand::printTable(const QList<BaseDeviceInfo> &records) const
         Console::out(out);
     }
 
-    const QString devices = deviceCount(int(seenDevices.size()));
+    const QString found = deviceCount(int(devices.count()));
     if (request.allReplies) {
-        const QString replies = records.size() == 1 ? tr("1 reply") : tr("%1 replies").arg(records.size());
-        Console::outLine(tr("%1 from %2.").arg(replies, devices));
+        const QString heard = records.size() == 1 ? tr("1 reply") : tr("%1 replies").arg(records.size());
+        Console::outLine(tr("%1 from %2.").arg(heard, found));
     } else {
-        Console::outLine(tr("%1 found.").arg(devices));
+        Console::outLine(tr("%1 found.").arg(found));
     }
 }

@@ -2,10 +2,10 @@
 
 #include "basedeviceinfo.h"
 #include "clirequest.h"
+#include "distinctdevices.h"
 
 #include <QList>
 #include <QObject>
-#include <QSet>
 
 class BaseDeviceWorker;
 class SearchLoop;
@@ -31,6 +31,7 @@ signals:
 
 private:
     void onFound(const BaseDeviceInfo &info);
+    void printJsonLine(const BaseDeviceInfo &info);
     void onSearchEnded();
     void stopWorkers();
     void finish(int exitStatus);
@@ -42,7 +43,9 @@ private:
     QList<BaseDeviceWorker *> workers;
     SearchLoop *search = nullptr;
     QTimer *progressTimer = nullptr;
-    QSet<QString> seenDevices;
-    QList<BaseDeviceInfo> listed;  // what the table or CSV will hold
+    DistinctDevices devices;
+    QList<BaseDeviceInfo> replies;  // with --all: what the table or CSV will hold
+    // JSON lines of old-family devices whose MAC address may still come.
+    QList<qsizetype> awaitingMac;
     bool done = false;
 };

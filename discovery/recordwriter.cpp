@@ -31,13 +31,33 @@ QStringList fieldsOf(const BaseDeviceInfo &info)
     };
 }
 
+// C0, DEL and C1: a terminal acts on them, a list draws them as boxes or not at all.
 bool isControl(char16_t c)
 {
     return c < 0x20 || (c >= 0x7f && c <= 0x9f);
 }
 
-QString hexEscape(char16_t c)
+// Marks, embeddings, overrides and isolates: they reorder the text around
+// them as a reader sees it, so a line can show what it does not hold.
+bool isBidiControl(char16_t c)
 {
+    return c == 0x061c || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
+bool needsVisibleEscape(char16_t c)
+{
+    return isControl(c) || isBidiControl(c);
+}
+
+QString unicodeEscape(char16_t c)
+{
+    return QStringLiteral("\\u") % QString::number(c, 16).rightJustified(4, u'0');
+}
+
+QString visibleEscape(char16_t c)
+{
+    if (isBidiControl(c))
+        return unicodeEscape(c);
     return QStringLiteral("\\x") % QString::number(c, 16).rightJustified(2, u'0');
 }
 
@@ -57,8 +77,10 @@ void appendJsonString(QByteArray &out, const QString &text)
         case u'\r': escaped += QLatin1String("\\r"); break;
         case u'\t': escaped += QLatin1String("\\t"); break;
         default:
-            if (c < 0x20)
-                escaped += QStringLiteral("\\u") % QString::number(c, 16).rightJustified(4, u'0');
+            // Beyond what JSON requires: escaped, the line neither acts on a
+            // terminal nor reads reordered, and still parses to the same text.
+            if (needsVisibleEscape(c))
+                escaped += unicodeEscape(c);
             else
                 escaped += ch;
         }
@@ -99,13 +121,13 @@ QString withoutPadding(const QString &text)
 QString visibleText(const QString &text)
 {
     const QString trimmed = withoutPadding(text);
-    if (std::none_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) { return isControl(c.unicode()); }))
+    if (std::none_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) { return needsVisibleEscape(c.unicode()); }))
         return trimmed;
     QString shown;
     shown.reserve(trimmed.size() + 8);
     for (const QChar ch : trimmed) {
-        if (isControl(ch.unicode()))
-            shown += hexEscape(ch.unicode());
+        if (needsVisibleEscape(ch.unicode()))
+            shown += visibleEscape(ch.unicode());
         else
             shown += ch;
     }
@@ -180,13 +202,15 @@ QByteArray jsonLine(const BaseDeviceInfo &info)
 
 QString csvField(const QString &text)
 {
-    QString field = text;
+    // A file that is shown on a terminal, or opened in a program that draws
+    // control characters, must not act on them or reorder the line.
+    QString field = visibleText(text);
     // A spreadsheet runs a cell that begins like this as a formula; a lone
-    // sign is a harmless value.
-    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    // sign is a harmless value. A tab or line end in front is an escape now.
+    static const QString formulaStarts = QStringLiteral("=+-@");
     if (field.size() > 1 && formulaStarts.contains(field.at(0)))
         field.prepend(u'\'');
-    if (field.contains(u',') || field.contains(u'"') || field.contains(u'\n') || field.contains(u'\r')) {
+    if (field.contains(u',') || field.contains(u'"')) {
         field.replace(QLatin1String("\""), QLatin1String("\"\""));
         field = u'"' % field % u'"';
     }

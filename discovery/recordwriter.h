@@ -12,9 +12,11 @@
 //
 // Every field is the record's text with its trailing NUL padding removed.
 // CSV follows RFC 4180 (CRLF, quotes doubled) with the header
-// family,ip,name,serial,firmware,mac,local; a field that a spreadsheet would
-// run as a formula is written with a leading apostrophe. JSON keeps every
-// character, escaped only as JSON requires.
+// family,ip,name,serial,firmware,mac,local; its fields are shown as the table
+// shows them (visibleText), and a field that a spreadsheet would run as a
+// formula is written with a leading apostrophe. JSON keeps every character:
+// besides what JSON requires, DEL, C1 and bidirectional controls are written
+// as \u escapes, so a JSON line neither acts on a terminal nor reads reordered.
 namespace RecordWriter {
 
 enum class Format {
@@ -31,11 +33,14 @@ qint32 familyType(const QString &name);
 QString withoutPadding(const QString &text);
 
 // withoutPadding, then every control character (C0, DEL, C1) as a visible
-// escape such as \x1b: device texts must not act on a terminal or a list.
+// escape such as \x1b, and every bidirectional control (U+061C, U+200E,
+// U+200F, U+202A to U+202E, U+2066 to U+2069) as one such as \u202e: device
+// texts must not act on a terminal or a list, nor reorder a line.
 QString visibleText(const QString &text);
 
 // Identity of one device: family, IP address, MAC address, serial number and
-// name. Replies with equal keys are the same device heard again.
+// name. Replies with equal keys are the same device heard again; so are a
+// reply without a MAC address and one with it (DistinctDevices).
 QString deviceKey(const BaseDeviceInfo &info);
 
 // Family in search order (unknown codes after every family), then IP address

@@ -151,6 +151,10 @@ Rückgabewert: 0 Erfolg (scan: mindestens ein Gerät); 1 nichts gefunden, keine 
         <extracomment>The end of a list of names: &quot;old, new, tavik&quot; and &quot;orveldevs&quot;.</extracomment>
         <translation>%1 oder %2</translation>
     </message>
+    <message>
+        <source>a Tavik serial number is printable ASCII without a comma: %1</source>
+        <translation>eine Tavik-Seriennummer besteht aus druckbaren ASCII-Zeichen ohne Komma: %1</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>

@@ -50,33 +50,48 @@ private slots:
     void familyNames();
 };
 
-// Each text goes through CSV and JSON and must come back as the record's text
-// without its trailing NUL padding, every other character intact.
+// Each text goes through JSON and must come back as the record's text
+// without its trailing NUL padding, every other character intact; through
+// CSV it comes back as the table shows it.
 void TestRecordWriter::awkwardTexts_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("csvCell");
 
-    QTest::addRow("plain") << QStringLiteral("OLD-DEV-1") << QStringLiteral("OLD-DEV-1");
-    QTest::addRow("trailing NUL padding removed") << QStringLiteral("OLD-DEV-1") + nuls(5) << QStringLiteral("OLD-DEV-1");
+    QTest::addRow("plain") << QStringLiteral("OLD-DEV-1") << QStringLiteral("OLD-DEV-1") << QStringLiteral("OLD-DEV-1");
+    QTest::addRow("trailing NUL padding removed") << QStringLiteral("OLD-DEV-1") + nuls(5) << QStringLiteral("OLD-DEV-1")
+                                                  << QStringLiteral("OLD-DEV-1");
     QTest::addRow("inner NUL kept") << QStringLiteral("A") + nuls(1) + QStringLiteral("B") + nuls(2)
-                                    << QStringLiteral("A") + nuls(1) + QStringLiteral("B");
-    QTest::addRow("only NULs is empty") << nuls(14) << QString();
-    QTest::addRow("comma") << QStringLiteral("Hall 3, bay 2") << QStringLiteral("Hall 3, bay 2");
-    QTest::addRow("quotes") << QStringLiteral("The \"big\" one") << QStringLiteral("The \"big\" one");
-    QTest::addRow("line feed") << QStringLiteral("Ln\nBreak") << QStringLiteral("Ln\nBreak");
-    QTest::addRow("carriage return inside") << QStringLiteral("a\r\nb") << QStringLiteral("a\r\nb");
-    QTest::addRow("backslash and tab inside") << QStringLiteral("Tab\tBack\\") << QStringLiteral("Tab\tBack\\");
-    QTest::addRow("escape character") << QStringLiteral("\x1b[2Jboom") << QStringLiteral("\x1b[2Jboom");
-    QTest::addRow("replaced invalid UTF-8") << QString::fromUtf8("bad\xff\xfe!") << QStringLiteral("bad\uFFFD\uFFFD!");
-    QTest::addRow("non-Latin letters") << QStringLiteral("Grüße 東京 Ω") << QStringLiteral("Grüße 東京 Ω");
-    QTest::addRow("empty") << QString() << QString();
+                                    << QStringLiteral("A") + nuls(1) + QStringLiteral("B") << QStringLiteral("A\\x00B");
+    QTest::addRow("only NULs is empty") << nuls(14) << QString() << QString();
+    QTest::addRow("comma") << QStringLiteral("Hall 3, bay 2") << QStringLiteral("Hall 3, bay 2") << QStringLiteral("Hall 3, bay 2");
+    QTest::addRow("quotes") << QStringLiteral("The \"big\" one") << QStringLiteral("The \"big\" one")
+                            << QStringLiteral("The \"big\" one");
+    QTest::addRow("line feed") << QStringLiteral("Ln\nBreak") << QStringLiteral("Ln\nBreak") << QStringLiteral("Ln\\x0aBreak");
+    QTest::addRow("carriage return inside") << QStringLiteral("a\r\nb") << QStringLiteral("a\r\nb") << QStringLiteral("a\\x0d\\x0ab");
+    QTest::addRow("backslash and tab inside") << QStringLiteral("Tab\tBack\\") << QStringLiteral("Tab\tBack\\")
+                                              << QStringLiteral("Tab\\x09Back\\");
+    QTest::addRow("escape character") << QStringLiteral("\x1b[2Jboom") << QStringLiteral("\x1b[2Jboom")
+                                      << QStringLiteral("\\x1b[2Jboom");
+    QTest::addRow("delete") << QStringLiteral("a\x7f") << QStringLiteral("a\x7f") << QStringLiteral("a\\x7f");
+    QTest::addRow("C1 control sequence introducer") << QStringLiteral("\u009b2Jboom") << QStringLiteral("\u009b2Jboom")
+                                                    << QStringLiteral("\\x9b2Jboom");
+    QTest::addRow("right-to-left override") << QStringLiteral("abc\u202exe.txt") << QStringLiteral("abc\u202exe.txt")
+                                            << QStringLiteral("abc\\u202exe.txt");
+    QTest::addRow("isolate and mark") << QStringLiteral("\u2067a\u2069\u200f") << QStringLiteral("\u2067a\u2069\u200f")
+                                      << QStringLiteral("\\u2067a\\u2069\\u200f");
+    QTest::addRow("replaced invalid UTF-8") << QString::fromUtf8("bad\xff\xfe!") << QStringLiteral("bad\uFFFD\uFFFD!")
+                                            << QStringLiteral("bad\uFFFD\uFFFD!");
+    QTest::addRow("non-Latin letters") << QStringLiteral("Grüße 東京 Ω") << QStringLiteral("Grüße 東京 Ω") << QStringLiteral("Grüße 東京 Ω");
+    QTest::addRow("empty") << QString() << QString() << QString();
 }
 
 void TestRecordWriter::awkwardTexts()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
+    QFETCH(QString, csvCell);
     // The same text in every field a device controls.
     const BaseDeviceInfo info = record(DeviceType::OldProtocol, text, QStringLiteral("10.232.0.1"), text, text, text);
 
@@ -96,6 +111,9 @@ void TestRecordWriter::awkwardTexts()
     QCOMPARE(RecordWriter::toJson(info), object);
     // One line per record: no raw line break inside the object.
     QCOMPARE(RecordWriter::jsonLine(info).count('\n'), 1);
+    // Nothing in the line acts on a terminal or reorders it.
+    const QString jsonText = QString::fromUtf8(RecordWriter::jsonLine(info)).chopped(1);
+    QCOMPARE(jsonText, RecordWriter::visibleText(jsonText));
 
     QList<QStringList> rows;
     QVERIFY(Csv::read(RecordWriter::document({info, info}, RecordWriter::Format::Csv), &rows));
@@ -103,9 +121,12 @@ void TestRecordWriter::awkwardTexts()
     QCOMPARE(rows.at(0), header);
     for (int i = 1; i < 3; ++i) {
         QCOMPARE(rows.at(i).size(), 7);
-        QCOMPARE(rows.at(i).at(2), expected);
-        QCOMPARE(rows.at(i).at(3), expected);
+        QCOMPARE(rows.at(i).at(2), csvCell);
+        QCOMPARE(rows.at(i).at(3), csvCell);
     }
+    // As the table shows it: the file holds no character the table escapes.
+    const QString csvText = QString::fromUtf8(RecordWriter::csvLine(info)).chopped(2);
+    QCOMPARE(csvText, RecordWriter::visibleText(csvText));
 }
 
 void TestRecordWriter::spreadsheetFormulas_data()
@@ -117,8 +138,10 @@ void TestRecordWriter::spreadsheetFormulas_data()
     QTest::addRow("plus") << QStringLiteral("+1+1") << QStringLiteral("'+1+1");
     QTest::addRow("minus") << QStringLiteral("-2+3") << QStringLiteral("'-2+3");
     QTest::addRow("at") << QStringLiteral("@SUM(A1)") << QStringLiteral("'@SUM(A1)");
-    QTest::addRow("tab") << QStringLiteral("\t=1") << QStringLiteral("'\t=1");
-    QTest::addRow("carriage return") << QStringLiteral("\r=1") << QStringLiteral("'\r=1");
+    // A leading tab or line end is written as its escape, which no
+    // spreadsheet runs.
+    QTest::addRow("tab") << QStringLiteral("\t=1") << QStringLiteral("\\x09=1");
+    QTest::addRow("carriage return") << QStringLiteral("\r=1") << QStringLiteral("\\x0d=1");
     QTest::addRow("formula behind NUL padding") << QStringLiteral("=1") + nuls(3) << QStringLiteral("'=1");
     QTest::addRow("lone minus is a value") << QStringLiteral("-") << QStringLiteral("-");
     QTest::addRow("lone equals is a value") << QStringLiteral("=") << QStringLiteral("=");
@@ -184,6 +207,17 @@ void TestRecordWriter::visibleText_data()
     QTest::addRow("line break and tab") << QStringLiteral("a\nb\tc") << QStringLiteral("a\\x0ab\\x09c");
     QTest::addRow("delete") << QStringLiteral("a\x7f") << QStringLiteral("a\\x7f");
     QTest::addRow("C1 control") << QStringLiteral("a\u009b2J") << QStringLiteral("a\\x9b2J");
+    QTest::addRow("last C1 control") << QStringLiteral("a\u009f") << QStringLiteral("a\\x9f");
+    QTest::addRow("left-to-right and right-to-left marks") << QStringLiteral("a\u200eb\u200fc")
+                                                           << QStringLiteral("a\\u200eb\\u200fc");
+    QTest::addRow("embeddings, overrides and their end") << QStringLiteral("\u202a\u202b\u202c\u202d\u202e")
+                                                          << QStringLiteral("\\u202a\\u202b\\u202c\\u202d\\u202e");
+    QTest::addRow("isolates and their end") << QStringLiteral("\u2066\u2067\u2068\u2069")
+                                            << QStringLiteral("\\u2066\\u2067\\u2068\\u2069");
+    QTest::addRow("Arabic letter mark") << QStringLiteral("a\u061cb") << QStringLiteral("a\\u061cb");
+    QTest::addRow("right-to-left override behind padding") << QStringLiteral("x\u202e") + nuls(3) << QStringLiteral("x\\u202e");
+    QTest::addRow("no-break space, joiners and line separator kept") << QStringLiteral("\u00a0\u200d\u2060\u2028")
+                                                         << QStringLiteral("\u00a0\u200d\u2060\u2028");
     QTest::addRow("letters kept") << QStringLiteral("Grüße 東京") << QStringLiteral("Grüße 東京");
 }
 

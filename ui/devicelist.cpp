@@ -11,7 +11,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include <algorithm>
+#include <utility>
+
 
 namespace {
 
@@ -73,6 +74,7 @@ void DeviceList::addRecord(const BaseDeviceInfo &info)
 void DeviceList::clear()
 {
     tree->clear();
+    devices.clear();
     deviceRows.clear();
     repeatedRows.clear();
     rowsToHide.clear();
@@ -91,6 +93,7 @@ void DeviceList::setOneRowPerDevice(bool on)
     if (on == oneRowPerDevice)
         return;
     oneRowPerDevice = on;
+    devices.clear();
     deviceRows.clear();
     repeatedRows.clear();
     if (on) {
@@ -100,20 +103,25 @@ void DeviceList::setOneRowPerDevice(bool on)
     showMatchingRows();
 }
 
-QString DeviceList::deviceKey(const BaseDeviceInfo &info)
-{
-    return RecordWriter::deviceKey(info);
-}
-
 bool DeviceList::groupRow(const QTreeWidgetItem *item, const BaseDeviceInfo &info)
 {
-    DeviceRow &device = deviceRows[deviceKey(info)];
-    if (!device.row)
-        device.row = item;
-    else
+    const DistinctDevices::Heard heard = devices.add(info);
+    if (heard.isNew) {
+        deviceRows.append(item);
+        return true;
+    }
+    if (!heard.completed) {
         repeatedRows.insert(item);
-    ++device.replies;
-    return device.row == item;
+        return false;
+    }
+    // The reply that brought the MAC address shows the device from now on.
+    const QTreeWidgetItem *before = std::exchange(deviceRows[heard.device], item);
+    repeatedRows.insert(before);
+    if (isShown(before)) {
+        rowsToHide.insert(before);
+        --shownRows;
+    }
+    return true;
 }
 
 QString DeviceList::repliesText(const QModelIndex &index) const
@@ -121,11 +129,12 @@ QString DeviceList::repliesText(const QModelIndex &index) const
     if (!oneRowPerDevice)
         return QString();
     const auto record = index.siblingAtColumn(IpColumn).data(Qt::UserRole).value<BaseDeviceInfo>();
-    const auto device = deviceRows.constFind(deviceKey(record));
-    if (device == deviceRows.cend())
+    const qsizetype device = devices.indexOf(record);
+    if (device < 0)
         return QString();
-    return device->replies == 1 ? QCoreApplication::translate("MainWindow", "1 reply from this device")
-                                : QCoreApplication::translate("MainWindow", "%1 replies from this device").arg(device->replies);
+    const int replies = devices.replies(device);
+    return replies == 1 ? QCoreApplication::translate("MainWindow", "1 reply from this device")
+                        : QCoreApplication::translate("MainWindow", "%1 replies from this device").arg(replies);
 }
 
 bool DeviceList::matchesFilter(const QTreeWidgetItem *item) const
@@ -135,8 +144,8 @@ bool DeviceList::matchesFilter(const QTreeWidgetItem *item) const
         if (text.contains(filterText, Qt::CaseInsensitive))
             return true;
         // The escapes that stand for control characters are searched as shown.
-        const bool hasControl = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20; });
-        if (hasControl && RecordWriter::visibleText(text).contains(filterText, Qt::CaseInsensitive))
+        const QString shown = RecordWriter::visibleText(text);
+        if (shown != text && shown.contains(filterText, Qt::CaseInsensitive))
             return true;
     }
     return false;
@@ -183,7 +192,7 @@ void DeviceList::arrangeNewRows()
 
 QString DeviceList::countText() const
 {
-    const qsizetype total = oneRowPerDevice ? deviceRows.size() : tree->topLevelItemCount();
+    const qsizetype total = oneRowPerDevice ? devices.count() : tree->topLevelItemCount();
     if (filterText.isEmpty())
         return devicesText(total);
     if (total == 1)

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "basedeviceinfo.h"
+#include "distinctdevices.h"
 
-#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QSet>
 
@@ -58,7 +59,6 @@ signals:
 
 private:
     bool groupRow(const QTreeWidgetItem *item, const BaseDeviceInfo &info);
-    static QString deviceKey(const BaseDeviceInfo &info);
     QString repliesText(const QModelIndex &index) const;
     bool matchesFilter(const QTreeWidgetItem *item) const;
     void showMatchingRows();
@@ -80,13 +80,10 @@ private:
     bool fittingColumns = false;
 
     // One row per device: each device's first row stands for all its
-    // replies; the others are hidden. Kept only while that view is on.
-    struct DeviceRow
-    {
-        const QTreeWidgetItem *row = nullptr;
-        int replies = 0;
-    };
+    // replies, or its first with the MAC address once one has come; the
+    // others are hidden. Kept only while that view is on.
     bool oneRowPerDevice = false;
-    QHash<QString, DeviceRow> deviceRows;
+    DistinctDevices devices;
+    QList<const QTreeWidgetItem *> deviceRows;  // by device
     QSet<const QTreeWidgetItem *> repeatedRows;
 };

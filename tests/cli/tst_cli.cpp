@@ -28,7 +28,7 @@ const QStringList deviceArguments = {
     QStringLiteral("--device"), QStringLiteral("family=tavik,ip=10.232.0.31,f0=TK1,name1=W%C3%A4rme%22Q%22,name2=S%C3%BCd,serial=TV000031,fw=1.07"),
     QStringLiteral("--device"), QStringLiteral("family=tavik,ip=10.232.0.32,f0=TK2,name1=Line%0ABreak,name2=Tab%09,serial=TV000032,fw=2.0"),
     QStringLiteral("--device"), QStringLiteral("family=orvel,ip=10.232.0.41,name=K%C3%BChler%20%22Nord%22,serial=0x2a,fw=1.a,mac=00:1a:2b:3c:4d:5e"),
-    QStringLiteral("--device"), QStringLiteral("family=orvel,ip=10.232.0.42,name=Esc%1B%0AEnd,serial=7,fw=65546,mac=02:53:0a:e8:00:2a"),
+    QStringLiteral("--device"), QStringLiteral("family=orvel,ip=10.232.0.42,name=Esc%1B%0AEnd%7F%C2%9B%E2%80%AEgpj.exe,serial=7,fw=65546,mac=02:53:0a:e8:00:2a"),
 };
 
 // What each must come out as: family, ip, name, serial, firmware, mac; the
@@ -41,7 +41,15 @@ const QList<QStringList> expectedDevices = {
     {QStringLiteral("tavik"), QStringLiteral("10.232.0.31"), QStringLiteral("Wärme\"Q\" ,Süd"), QStringLiteral("TV000031"), QStringLiteral("1.07"), QString()},
     {QStringLiteral("tavik"), QStringLiteral("10.232.0.32"), QStringLiteral("Line\nBreak ,Tab\t"), QStringLiteral("TV000032"), QStringLiteral("2.0"), QString()},
     {QStringLiteral("orveldevs"), QStringLiteral("10.232.0.41"), QStringLiteral("Kühler \"Nord\""), QStringLiteral("0000002A"), QStringLiteral("1.a"), QStringLiteral("00-1A-2B-3C-4D-5E")},
-    {QStringLiteral("orveldevs"), QStringLiteral("10.232.0.42"), QStringLiteral("Esc\x1b\nEnd"), QStringLiteral("00000007"), QStringLiteral("65546"), QStringLiteral("02-53-0A-E8-00-2A")},
+    {QStringLiteral("orveldevs"), QStringLiteral("10.232.0.42"), QStringLiteral("Esc\x1b\nEnd\x7f\u009b\u202egpj.exe"), QStringLiteral("00000007"), QStringLiteral("65546"), QStringLiteral("02-53-0A-E8-00-2A")},
+};
+
+// How CSV and the table show the characters above that would act on a
+// terminal or reorder a line.
+const QList<QPair<QString, QString>> visibleEscapes = {
+    {QStringLiteral("\t"), QStringLiteral("\\x09")},   {QStringLiteral("\n"), QStringLiteral("\\x0a")},
+    {QStringLiteral("\x1b"), QStringLiteral("\\x1b")}, {QStringLiteral("\x7f"), QStringLiteral("\\x7f")},
+    {QStringLiteral("\u009b"), QStringLiteral("\\x9b")}, {QStringLiteral("\u202e"), QStringLiteral("\\u202e")},
 };
 
 const QStringList jsonMembers = {QStringLiteral("family"), QStringLiteral("ip"), QStringLiteral("name"), QStringLiteral("serial"),
@@ -55,6 +63,37 @@ QList<QStringList> expectedOf(const QStringList &families, const QString &local 
             rows.append(device + QStringList{local});
     }
     return rows;
+}
+
+// The rows as a CSV reader gives them back: escapes for the characters
+// above, an apostrophe before a formula.
+QList<QStringList> asCsvCells(QList<QStringList> rows)
+{
+    for (QStringList &row : rows) {
+        for (QString &cell : row) {
+            for (const auto &[character, escape] : visibleEscapes)
+                cell.replace(character, escape);
+            if (cell.startsWith(u'='))
+                cell.prepend(u'\'');
+        }
+    }
+    return rows;
+}
+
+// Characters of the output that act on a terminal or reorder a line, apart
+// from the line ends the format has.
+QString rawControls(const QByteArray &output, const QString &lineEnd)
+{
+    QString text = QString::fromUtf8(output);
+    text.remove(lineEnd);
+    QStringList found;
+    for (const QChar c : std::as_const(text)) {
+        const char16_t u = c.unicode();
+        const bool bidi = u == 0x061c || u == 0x200e || u == 0x200f || (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069);
+        if (u < 0x20 || (u >= 0x7f && u <= 0x9f) || bidi)
+            found.append(QStringLiteral("U+%1").arg(int(u), 4, 16, QLatin1Char('0')));
+    }
+    return found.join(u' ');
 }
 
 struct CliRun
@@ -181,6 +220,7 @@ private slots:
     void scanFormats();
     void tableShowsNoControlCharacters();
     void distinctAndAllReplies();
+    void slowFirstAnswer();
     void familySelection();
     void nothingFound();
     void noUsableInterface();
@@ -246,18 +286,16 @@ void TestCli::scanFormats()
             rows.append(rowOf(object, &problem));
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QCOMPARE(describe(sorted(rows)), describe(sorted(expectedOf({family}))));
+        // Every character comes back, yet none is written raw.
+        QCOMPARE(rawControls(run.out, QStringLiteral("\n")), QString());
     } else {
         QVERIFY(run.out.endsWith("\r\n"));
+        QCOMPARE(rawControls(run.out, QStringLiteral("\r\n")), QString());
         QVERIFY(Csv::read(run.out, &rows));
         QVERIFY(!rows.isEmpty());
         QCOMPARE(rows.takeFirst(), jsonMembers);
         // The formula guard: a name a spreadsheet would run gets an apostrophe.
-        QList<QStringList> expected = expectedOf({family});
-        for (QStringList &row : expected) {
-            if (row.at(2).startsWith(u'='))
-                row[2].prepend(u'\'');
-        }
-        QCOMPARE(describe(rows), describe(expected));
+        QCOMPARE(describe(rows), describe(asCsvCells(expectedOf({family}))));
     }
 }
 
@@ -273,10 +311,9 @@ void TestCli::tableShowsNoControlCharacters()
     const QList<QByteArray> lines = run.out.split('\n');
     // Title, four devices, the count line, and the end of the last line.
     QCOMPARE(lines.size(), 7);
-    for (const char byte : run.out)
-        QVERIFY2(quint8(byte) >= 0x20 || byte == '\n', qPrintable(QStringLiteral("control byte %1").arg(quint8(byte))));
+    QCOMPARE(rawControls(run.out, QStringLiteral("\n")), QString());
     const QString text = QString::fromUtf8(run.out);
-    QVERIFY(text.contains(QLatin1String("Esc\\x1b\\x0aEnd")));
+    QVERIFY(text.contains(QLatin1String("Esc\\x1b\\x0aEnd\\x7f\\x9b\\u202egpj.exe")));
     QVERIFY(text.contains(QLatin1String("Line\\x0aBreak ,Tab\\x09")));
     QVERIFY(text.contains(QStringLiteral("Wärme\"Q\" ,Süd")));
     QCOMPARE(lines.at(5), QByteArray("4 devices found."));
@@ -343,6 +380,81 @@ void TestCli::distinctAndAllReplies()
     QVERIFY2(table.out.endsWith("4 replies from 2 devices.\n"), table.out.constData());
 }
 
+// An old device whose first answer comes late answers the other device's
+// detail request first: its reply is decoded without the MAC address, and
+// again with it once its own first answer has come. Still one device, whose
+// line carries the MAC address, in every format.
+void TestCli::slowFirstAnswer()
+{
+    const QString prompt = QStringLiteral("family=old,ip=10.232.0.11,name=Prompt,serial=OLD-11,mac=02:5c:11:d1:ea:11");
+    const QString slow = QStringLiteral("family=old,ip=10.232.0.12,name=Slow,serial=OLD-12,mac=02:5c:11:d1:ea:12,fault=late-first:%1");
+    const QStringList scan = {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("1"), QStringLiteral("--family"),
+                              QStringLiteral("old")};
+    const QStringList expected = {QStringLiteral("10.232.0.11 02-5c-11-d1-ea-11"), QStringLiteral("10.232.0.12 02-5c-11-d1-ea-12")};
+    const auto addressesAndMacs = [](const QList<QJsonObject> &objects) {
+        QStringList found;
+        for (const QJsonObject &object : objects)
+            found.append(object.value(QStringLiteral("ip")).toString() + u' ' + object.value(QStringLiteral("mac")).toString());
+        return found;
+    };
+    QString problem;
+
+    {
+        // A first answer that comes after the search: the line waits for
+        // it until the end, then goes without the MAC address.
+        Simulator simulator;
+        QVERIFY(simulator.start({QStringLiteral("--device"), prompt, QStringLiteral("--device"), slow.arg(3000)}));
+        const CliRun json = runCli(home.path(), scan + QStringList{QStringLiteral("--format"), QStringLiteral("json")});
+        QCOMPARE(json.exitCode, 0);
+        QCOMPARE(addressesAndMacs(jsonLines(json.out, &problem)), QStringList({expected.first(), QStringLiteral("10.232.0.12 ")}));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    Simulator simulator;
+    QVERIFY(simulator.start({QStringLiteral("--device"), prompt, QStringLiteral("--device"), slow.arg(400)}));
+
+    // Every reply as it came: the slow device's first one without the MAC.
+    const CliRun every = runCli(home.path(), scan + QStringList{QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("--all")});
+    QCOMPARE(every.exitCode, 0);
+    QStringList slowReplies;
+    for (const QString &reply : addressesAndMacs(jsonLines(every.out, &problem))) {
+        if (reply.startsWith(QLatin1String("10.232.0.12")))
+            slowReplies.append(reply);
+    }
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY2(slowReplies.size() >= 2 && slowReplies.first() == QLatin1String("10.232.0.12 ") && slowReplies.last() == expected.last(),
+             qPrintable(slowReplies.join(u'|')));
+    const CliRun everyTable = runCli(home.path(), scan + QStringList{QStringLiteral("--all")});
+    QCOMPARE(everyTable.exitCode, 0);
+    QVERIFY2(everyTable.out.endsWith(" from 2 devices.\n"), everyTable.out.constData());
+
+    const CliRun json = runCli(home.path(), scan + QStringList{QStringLiteral("--format"), QStringLiteral("json")});
+    QCOMPARE(json.exitCode, 0);
+    QStringList lines = addressesAndMacs(jsonLines(json.out, &problem));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    lines.sort();
+    QCOMPARE(lines, expected);
+
+    const CliRun csv = runCli(home.path(), scan + QStringList{QStringLiteral("--format"), QStringLiteral("csv")});
+    QCOMPARE(csv.exitCode, 0);
+    QList<QStringList> rows;
+    QVERIFY(Csv::read(csv.out, &rows));
+    rows.removeFirst();
+    QStringList cells;
+    for (const QStringList &row : std::as_const(rows))
+        cells.append(row.value(1) + u' ' + row.value(5));
+    QCOMPARE(cells, expected);
+
+    const CliRun table = runCli(home.path(), scan);
+    QCOMPARE(table.exitCode, 0);
+    const QList<QByteArray> tableLines = table.out.split('\n');
+    // Title, two devices, the count line, and the end of the last line.
+    QCOMPARE(tableLines.size(), 5);
+    QVERIFY(tableLines.at(1).contains("10.232.0.11") && tableLines.at(1).contains("02-5c-11-d1-ea-11"));
+    QVERIFY(tableLines.at(2).contains("10.232.0.12") && tableLines.at(2).contains("02-5c-11-d1-ea-12"));
+    QCOMPARE(tableLines.at(3), QByteArray("2 devices found."));
+}
+
 void TestCli::familySelection()
 {
     Simulator simulator;
@@ -356,7 +468,7 @@ void TestCli::familySelection()
     QList<QStringList> rows;
     QVERIFY(Csv::read(run.out, &rows));
     rows.removeFirst();
-    QCOMPARE(describe(rows), describe(expectedOf({QStringLiteral("tavik"), QStringLiteral("orveldevs")})));
+    QCOMPARE(describe(rows), describe(asCsvCells(expectedOf({QStringLiteral("tavik"), QStringLiteral("orveldevs")}))));
     // Only the two families' probes went out.
     QVERIFY(simulator.waitForLine(QStringLiteral("probe orvel"), mark));
     for (const QString &line : deviceTraffic(simulator, mark))
@@ -395,6 +507,17 @@ void TestCli::noUsableInterface()
                                               QStringLiteral("--automatic")}, Lab::emptyNamespace());
     QVERIFY(tavik.finished);
     QCOMPARE(tavik.exitCode, 4);
+
+    // Only the broadcasting commands say so; these connect to the address
+    // and find no way there.
+    for (const QStringList &command : {QStringList{QStringLiteral("get"), QStringLiteral("10.232.0.51")},
+                                       QStringList{QStringLiteral("set"), QStringLiteral("orveldevs"), QStringLiteral("10.232.0.51"),
+                                                   QStringLiteral("--automatic")}}) {
+        const CliRun run = runCli(home.path(), command, Lab::emptyNamespace());
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.startsWith("skelvo-cli: ") && run.err.count('\n') == 1, run.err.constData());
+    }
 }
 
 void TestCli::badUsageSendsNothing_data()
@@ -429,6 +552,15 @@ void TestCli::badUsageSendsNothing_data()
     QTest::addRow("address octet too big") << setOrvel + QStringList{ip, QStringLiteral("10.232.0.300"), mask, QStringLiteral("255.255.224.0"), gateway, QStringLiteral("10.232.31.254")};
     QTest::addRow("gateway three parts") << setTavik + QStringList{ip, QStringLiteral("10.232.0.99"), mask, QStringLiteral("255.255.224.0"), gateway, QStringLiteral("10.232.31")};
     QTest::addRow("orveldevs address not IPv4") << QStringList{QStringLiteral("set"), QStringLiteral("orveldevs"), QStringLiteral("::1"), QStringLiteral("--automatic")};
+    // A Tavik serial number that the set command cannot carry as typed.
+    const QStringList automatic = {QStringLiteral("--automatic")};
+    const QStringList tavik = {QStringLiteral("set"), QStringLiteral("tavik")};
+    QTest::addRow("serial with a comma") << tavik + QStringList{QStringLiteral("TV0000,31")} + automatic;
+    QTest::addRow("serial with a control character") << tavik + QStringList{QStringLiteral("TV\x01" "000031")} + automatic;
+    QTest::addRow("serial with a line end") << tavik + QStringList{QStringLiteral("TV000031\n")} + automatic;
+    QTest::addRow("serial with DEL") << tavik + QStringList{QStringLiteral("TV000031\x7f")} + automatic;
+    QTest::addRow("serial beyond ASCII, within Latin-1") << tavik + QStringList{QStringLiteral("TV00003\u00b9")} + automatic;
+    QTest::addRow("serial beyond Latin-1") << tavik + QStringList{QStringLiteral("TV\u6771000031")} + automatic;
 }
 
 void TestCli::badUsageSendsNothing()
@@ -503,20 +635,45 @@ void TestCli::tavikSet_data()
     QTest::addColumn<QString>("serial");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("wireLine");  // devsim's record of the command
+    QTest::addColumn<QString>("device");    // one more Tavik device, if any
 
     const QStringList fixed = {QStringLiteral("--ip"), QStringLiteral("10.232.0.99"), QStringLiteral("--mask"), QStringLiteral("255.255.224.0"),
                                QStringLiteral("--gateway"), QStringLiteral("10.232.31.254")};
     QTest::addRow("automatic") << QStringList{QStringLiteral("--automatic")} << QStringLiteral("TV000031") << 0
-                               << QStringLiteral("tavik-set applied 10.232.0.31 from 10.231.0.1:*: INTS:TV000031,48596,1,10001");
+                               << QStringLiteral("tavik-set applied 10.232.0.31 from 10.231.0.1:*: INTS:TV000031,48596,1,10001") << QString();
     QTest::addRow("fixed") << fixed << QStringLiteral("TV000031") << 0
-                           << QStringLiteral("tavik-set applied 10.232.0.31 from 10.231.0.1:*: INTS:TV000031,48596,0,10001,182976611,4294959104,182984702");
+                           << QStringLiteral("tavik-set applied 10.232.0.31 from 10.231.0.1:*: INTS:TV000031,48596,0,10001,182976611,4294959104,182984702") << QString();
     QTest::addRow("fixed typed with leading zeros")
         << QStringList{QStringLiteral("--ip"), QStringLiteral("010.232.000.099"), QStringLiteral("--mask"), QStringLiteral("255.255.224.000"),
                        QStringLiteral("--gateway"), QStringLiteral("10.232.31.254")}
         << QStringLiteral("TV000032") << 0
-        << QStringLiteral("tavik-set applied 10.232.0.32 from 10.231.0.1:*: INTS:TV000032,19924,0,10001,182976611,4294959104,182984702");
+        << QStringLiteral("tavik-set applied 10.232.0.32 from 10.231.0.1:*: INTS:TV000032,19924,0,10001,182976611,4294959104,182984702") << QString();
     QTest::addRow("nobody has the serial") << QStringList{QStringLiteral("--automatic")} << QStringLiteral("TV000033") << 1
-                                           << QStringLiteral("tavik-set unknown-serial - from 10.231.0.1:*: INTS:TV000033,*,1,10001");
+                                           << QStringLiteral("tavik-set unknown-serial - from 10.231.0.1:*: INTS:TV000033,*,1,10001") << QString();
+
+    // Confirmations that end in what devices put after a text.
+    const QString automaticSet = QStringLiteral("tavik-set applied 10.232.0.%1 from 10.231.0.1:*: INTS:%2,*,1,10001");
+    const QString confirming = QStringLiteral("family=tavik,ip=10.232.0.%1,serial=%2,confirmend=%3");
+    const struct
+    {
+        const char *row;
+        int host;
+        const char *ending;
+    } endings[] = {
+        {"confirmation ends in a line end", 34, "%0D%0A"},
+        {"confirmation ends in NUL padding", 35, "%00%00%00%00"},
+        {"confirmation ends in spaces", 36, "%20%20"},
+    };
+    for (const auto &ending : endings) {
+        const QString serial = QStringLiteral("TV0000%1").arg(ending.host);
+        QTest::addRow("%s", ending.row) << QStringList{QStringLiteral("--automatic")} << serial << 0
+                                        << automaticSet.arg(ending.host).arg(serial)
+                                        << confirming.arg(ending.host).arg(serial, QLatin1String(ending.ending));
+    }
+    // Only what devices put after a text goes: a longer serial is another device's.
+    QTest::addRow("confirmation names a longer serial number")
+        << QStringList{QStringLiteral("--automatic")} << QStringLiteral("TV000037") << 1 << automaticSet.arg(37).arg(QStringLiteral("TV000037"))
+        << confirming.arg(37).arg(QStringLiteral("TV000037"), QStringLiteral("X"));
 }
 
 void TestCli::tavikSet()
@@ -525,8 +682,9 @@ void TestCli::tavikSet()
     QFETCH(QString, serial);
     QFETCH(int, exitCode);
     QFETCH(QString, wireLine);
+    QFETCH(QString, device);
     Simulator simulator;
-    QVERIFY(simulator.start(deviceArguments));
+    QVERIFY(simulator.start(device.isEmpty() ? deviceArguments : deviceArguments + QStringList{QStringLiteral("--device"), device}));
     const int mark = simulator.mark();
 
     const CliRun run = runCli(home.path(), QStringList{QStringLiteral("set"), QStringLiteral("tavik"), serial} + settings);

@@ -103,6 +103,7 @@ private slots:
     void malformedReplies_data();
     void malformedReplies();
     void lateReply();
+    void lateFirstAnswer();
     void floodForAWhile();
     void tavikSetCommand_data();
     void tavikSetCommand();
@@ -339,6 +340,32 @@ void tst_Devsim::lateReply()
     QCOMPARE(prober.received[1].data().size(), 204);
 }
 
+// Only the first answer waits: the device answers a detail request at once,
+// as a slow device answers another device's.
+void tst_Devsim::lateFirstAnswer()
+{
+    Simulator simulator;
+    QVERIFY(simulator.start({QStringLiteral("--device"), QStringLiteral("family=old,fault=late-first:600,ip=") + ip(23),
+                             QStringLiteral("--device"), QStringLiteral("family=old,ip=") + ip(24)}));
+    Prober prober;
+    QElapsedTimer clock;
+    clock.start();
+    prober.send(hex("000100f6"), 30718);
+    QTRY_COMPARE_WITH_TIMEOUT(prober.received.size(), 1, answerTimeoutMs);
+    prober.send(hex("000100e2"), 30718);
+    QTRY_COMPARE_WITH_TIMEOUT(prober.received.size(), 3, answerTimeoutMs);
+    QVERIFY2(clock.elapsed() < 550, qPrintable(QString::number(clock.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(prober.received.size(), 4, answerTimeoutMs);
+    QVERIFY2(clock.elapsed() >= 550, qPrintable(QString::number(clock.elapsed())));
+
+    QCOMPARE(QHostAddress(prober.received[0].senderAddress().toIPv4Address()), Lab::deviceAddress(24));
+    QCOMPARE(prober.received[0].data().size(), 30);
+    QCOMPARE(prober.received[1].data().size(), 130);
+    QCOMPARE(prober.received[2].data().size(), 130);
+    QCOMPARE(QHostAddress(prober.received[3].senderAddress().toIPv4Address()), Lab::deviceAddress(23));
+    QCOMPARE(prober.received[3].data().size(), 30);
+}
+
 void tst_Devsim::floodForAWhile()
 {
     constexpr int floodMs = 400;
@@ -381,20 +408,24 @@ void tst_Devsim::tavikSetCommand_data()
     QTest::addColumn<bool>("confirmed");
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<QString>("settings");
+    QTest::addColumn<QByteArray>("ending");  // what the device puts after its serial number
 
     QTest::addRow("automatic, good CRC is confirmed")
         << QByteArray("INTS:abc,53910,1,10001") << true << QStringLiteral("applied ") + ip(25)
-        << QStringLiteral("settings %1 ipmode=1 address=%1 ").arg(ip(25));
+        << QStringLiteral("settings %1 ipmode=1 address=%1 ").arg(ip(25)) << QByteArray();
     QTest::addRow("fixed address, good CRC is confirmed")
         << QByteArray("INTS:abc,53910,0,10001,3232235826,4294967040,3232235777") << true
         << QStringLiteral("applied ") + ip(25)
-        << QStringLiteral("settings %1 ipmode=0 address=192.168.1.50 netmask=255.255.255.0 gateway=192.168.1.1").arg(ip(25));
+        << QStringLiteral("settings %1 ipmode=0 address=192.168.1.50 netmask=255.255.255.0 gateway=192.168.1.1").arg(ip(25)) << QByteArray();
     QTest::addRow("bad CRC is not applied")
-        << QByteArray("INTS:abc,53911,1,10001") << false << QStringLiteral("bad-crc ") + ip(25) << QString();
+        << QByteArray("INTS:abc,53911,1,10001") << false << QStringLiteral("bad-crc ") + ip(25) << QString() << QByteArray();
     QTest::addRow("unknown serial is not applied")
-        << QByteArray("INTS:abd,53910,1,10001") << false << QStringLiteral("unknown-serial -") << QString();
+        << QByteArray("INTS:abd,53910,1,10001") << false << QStringLiteral("unknown-serial -") << QString() << QByteArray();
     QTest::addRow("fixed mode with automatic's fields is malformed")
-        << QByteArray("INTS:abc,53910,0,10001") << false << QStringLiteral("malformed -") << QString();
+        << QByteArray("INTS:abc,53910,0,10001") << false << QStringLiteral("malformed -") << QString() << QByteArray();
+    QTest::addRow("confirmation with a line end after the serial")
+        << QByteArray("INTS:abc,53910,1,10001") << true << QStringLiteral("applied ") + ip(25)
+        << QStringLiteral("settings %1 ipmode=1 address=%1 ").arg(ip(25)) << QByteArray("\r\n");
 }
 
 void tst_Devsim::tavikSetCommand()
@@ -403,9 +434,11 @@ void tst_Devsim::tavikSetCommand()
     QFETCH(bool, confirmed);
     QFETCH(QString, outcome);
     QFETCH(QString, settings);
+    QFETCH(QByteArray, ending);
 
+    const QString confirmEnd = ending.isEmpty() ? QString() : QStringLiteral(",confirmend=") + QString::fromLatin1(ending.toPercentEncoding());
     Simulator simulator;
-    QVERIFY(simulator.start({QStringLiteral("--device"), QStringLiteral("family=tavik,serial=abc,ip=") + ip(25),
+    QVERIFY(simulator.start({QStringLiteral("--device"), QStringLiteral("family=tavik,serial=abc,ip=") + ip(25) + confirmEnd,
                              QStringLiteral("--device"), QStringLiteral("family=tavik,serial=other,ip=") + ip(26)}));
     Prober prober;
     prober.send(command, 10000);
@@ -422,7 +455,7 @@ void tst_Devsim::tavikSetCommand()
             confirmations << d.data();
             QCOMPARE(QHostAddress(d.senderAddress().toIPv4Address()), Lab::deviceAddress(25));
         }
-    QCOMPARE(confirmations, confirmed ? QList<QByteArray>{"INTO:abc"} : QList<QByteArray>{});
+    QCOMPARE(confirmations, confirmed ? QList<QByteArray>{"INTO:abc" + ending} : QList<QByteArray>{});
 
     const QStringList lines = simulator.linesStartingWith(QStringLiteral("tavik-set "));
     QCOMPARE(lines.size(), 1);

@@ -1,4 +1,5 @@
 #include "datagrams.h"
+#include "distinctdevices.h"
 #include "old/oldprotocolworker.h"
 
 #include <QSignalSpy>
@@ -58,6 +59,7 @@ private slots:
     void firstAnswerGivesMac_data();
     void firstAnswerGivesMac();
     void repeatedDetailAnswers();
+    void detailBeforeFirstAnswerIsOneDevice();
     void settingsAreIgnored();
 };
 
@@ -237,6 +239,31 @@ void tst_OldProtocolWorker::repeatedDetailAnswers()
 
     worker.processIncomingDatagram(datagramFrom(standardDetail(), QStringLiteral("192.168.1.21")));
     QCOMPARE(worker.deviceTable.size(), 2);
+}
+
+// A device whose first answer comes after another device's detail request
+// answers that request first: its detail answer is decoded without the MAC
+// address, and again with it once its own first answer has come. One device,
+// which carries the MAC address.
+void tst_OldProtocolWorker::detailBeforeFirstAnswerIsOneDevice()
+{
+    OldProtocolWorker worker;
+    QSignalSpy found(&worker, &BaseDeviceWorker::dataReady);
+    const LogCapture log;
+
+    worker.processIncomingDatagram(datagramFrom(standardDetail(), QStringLiteral("192.168.1.20")));
+    worker.processIncomingDatagram(datagramFrom(knownFirstAnswer(), QStringLiteral("192.168.1.20")));
+    worker.processIncomingDatagram(datagramFrom(standardDetail(), QStringLiteral("192.168.1.20")));
+
+    QCOMPARE(found.count(), 2);
+    QCOMPARE(found.at(0).at(0).value<BaseDeviceInfo>().macAddress, QString());
+    DistinctDevices devices;
+    for (const QList<QVariant> &arguments : std::as_const(found))
+        devices.add(arguments.at(0).value<BaseDeviceInfo>());
+    QCOMPARE(devices.count(), 1);
+    QCOMPARE(devices.record(0).macAddress, QStringLiteral("02-5c-11-d1-ea-01"));
+    QCOMPARE(devices.record(0).serialNumber, padded("X1", 16));
+    QCOMPARE(devices.replies(0), 2);
 }
 
 void tst_OldProtocolWorker::settingsAreIgnored()

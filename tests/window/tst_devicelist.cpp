@@ -131,6 +131,8 @@ private slots:
     void filterWithThousandsOfRows();
     void filteredSelectionIsDropped();
     void oneRowPerDevice();
+    void slowFirstAnswerIsOneRow_data();
+    void slowFirstAnswerIsOneRow();
 
 private:
     void useDevices(const QStringList &arguments);
@@ -442,6 +444,51 @@ void tst_DeviceList::oneRowPerDevice()
     const QStringList keys = Settings::instance()->allKeys();
     for (const char *key : {"MainWindow/geometry", "MainWindow/state", "TreeWidget/headerState"})
         QVERIFY(keys.contains(QLatin1String(key)));
+}
+
+void tst_DeviceList::slowFirstAnswerIsOneRow_data()
+{
+    QTest::addColumn<bool>("checkedFirst");
+    QTest::addRow("grouped as the rows arrive") << true;
+    QTest::addRow("grouped afterwards") << false;
+}
+
+// An old device whose first answer comes late answers the other device's
+// detail request first, without its MAC address, and again with it: one
+// device, whose row shows the MAC address.
+void tst_DeviceList::slowFirstAnswerIsOneRow()
+{
+    QFETCH(bool, checkedFirst);
+    useDevices({QStringLiteral("--device"), QStringLiteral("family=old,ip=10.232.2.1,name=Prompt,serial=OLD-1,mac=02:5c:11:d1:ea:01"),
+                QStringLiteral("--device"),
+                QStringLiteral("family=old,ip=10.232.2.2,name=Slow,serial=OLD-2,mac=02:5c:11:d1:ea:02,fault=late-first:400")});
+    Settings::instance()->setValue(QStringLiteral("TreeWidget/oneRowPerDevice"), checkedFirst);
+    Window w;
+    // Each device answers both detail requests.
+    waitForRows(w, 4);
+    if (!checkedFirst)
+        QTest::mouseClick(w.onePerDevice(), Qt::LeftButton);
+    QVERIFY(w.onePerDevice()->isChecked());
+    QTRY_COMPARE(w.count(), QStringLiteral("2 devices"));
+    QCOMPARE(w.shownAddresses(), QStringList({QStringLiteral("10.232.2.1"), QStringLiteral("10.232.2.2")}));
+    for (int i = 0; i < w.tree()->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = w.tree()->topLevelItem(i);
+        if (item->isHidden())
+            continue;
+        QCOMPARE(w.shownText(item, 4), item->text(0) == QLatin1String("10.232.2.1") ? QStringLiteral("02-5c-11-d1-ea-01")
+                                                                                   : QStringLiteral("02-5c-11-d1-ea-02"));
+        QCOMPARE(w.shownToolTip(item, 0), QStringLiteral("2 replies from this device"));
+    }
+    // Without the grouping, every reply as it came: the slow device's first without the MAC address.
+    QTest::mouseClick(w.onePerDevice(), Qt::LeftButton);
+    QCOMPARE(w.count(), QStringLiteral("4 devices"));
+    QStringList slowMacs;
+    for (int i = 0; i < w.tree()->topLevelItemCount(); ++i) {
+        if (w.tree()->topLevelItem(i)->text(0) == QLatin1String("10.232.2.2"))
+            slowMacs.append(w.tree()->topLevelItem(i)->text(4));
+    }
+    slowMacs.sort();
+    QCOMPARE(slowMacs, QStringList({QString(), QStringLiteral("02-5c-11-d1-ea-02")}));
 }
 
 int main(int argc, char **argv)

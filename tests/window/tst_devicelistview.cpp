@@ -25,11 +25,22 @@ const BaseDeviceInfo model{DeviceType::Tavik, QStringLiteral("Model-A"), QString
 const BaseDeviceInfo pump{DeviceType::OrvelDevs, QStringLiteral("Pump station north"), QStringLiteral("10.232.2.4"),
                           QStringLiteral("0000002A"), QStringLiteral("1.a"), QStringLiteral("00-1A-2B-3C-4D-5F"),
                           QStringLiteral("10.232.0.2")};
+// A name that would reorder its line and act on a terminal.
+const BaseDeviceInfo spoof{DeviceType::OrvelDevs, QStringLiteral("Report\u202egpj.exe\x7f\u009b"), QStringLiteral("10.232.2.5"),
+                           QStringLiteral("0000002B"), QStringLiteral("1.a"), QStringLiteral("00-1A-2B-3C-4D-60"),
+                           QStringLiteral("10.232.0.2")};
 
 // The same reply heard through the workstation's second address.
 BaseDeviceInfo againThroughSecondAddress(BaseDeviceInfo info)
 {
     info.localAddress = QStringLiteral("10.231.0.3");
+    return info;
+}
+
+// An old device's detail answer decoded before its first answer came.
+BaseDeviceInfo beforeItsMacAddress(BaseDeviceInfo info)
+{
+    info.macAddress.clear();
     return info;
 }
 
@@ -116,6 +127,7 @@ private slots:
     void shownRowsAndCount_data();
     void shownRowsAndCount();
     void toolTipCountsReplies();
+    void macAddressThatCameLater();
     void clearForgetsEveryRow();
     void selectionOutOfSightIsDropped();
     void rowsToSaveInTheSamePass_data();
@@ -145,6 +157,10 @@ void tst_DeviceListView::rowsHoldTheirRecords()
     QVERIFY(delegate);
     QCOMPARE(delegate->displayText(row->text(1), QLocale()), QStringLiteral("Boiler"));
     QCOMPARE(delegate->displayText(l.rowOf(valve)->text(1), QLocale()), QStringLiteral("Valve\\x01A-X"));
+    // Nor does a text reorder its line as it is read.
+    l.add({spoof});
+    QCOMPARE(delegate->displayText(l.rowOf(spoof)->text(1), QLocale()), QStringLiteral("Report\\u202egpj.exe\\x7f\\x9b"));
+    QCOMPARE(DeviceList::recordOf(l.rowOf(spoof)).name, spoof.name);
 }
 
 void tst_DeviceListView::shownRowsAndCount_data()
@@ -172,6 +188,10 @@ void tst_DeviceListView::shownRowsAndCount_data()
     QTest::addRow("filter: a MAC address") << four << false << "4D-5E" << QStringList{valve.ipAddress} << "1 of 4 devices";
     QTest::addRow("filter: a control character's escape") << four << false << "\\x01" << QStringList{valve.ipAddress}
                                                            << "1 of 4 devices";
+    QTest::addRow("filter: a bidirectional control's escape")
+        << QList<BaseDeviceInfo>{boiler, spoof} << false << "\\u202Egpj" << QStringList{spoof.ipAddress} << "1 of 2 devices";
+    QTest::addRow("filter: DEL's and a C1 control's escape")
+        << QList<BaseDeviceInfo>{boiler, spoof} << false << "\\x7f\\x9b" << QStringList{spoof.ipAddress} << "1 of 2 devices";
     QTest::addRow("filter: part of every address") << four << false << "10.232.2." << all << "4 of 4 devices";
     QTest::addRow("filter: nothing like it") << four << false << "no such device" << QStringList() << "0 of 4 devices";
     QTest::addRow("filter: of one device") << QList<BaseDeviceInfo>{model} << false << "pump" << QStringList() << "0 of 1 device";
@@ -181,6 +201,12 @@ void tst_DeviceListView::shownRowsAndCount_data()
     QTest::addRow("one row per device: two devices at one address stay two")
         << QList<BaseDeviceInfo>{boiler, otherDeviceAtSameAddress(boiler)} << true << QString()
         << QStringList{boiler.ipAddress, boiler.ipAddress} << "2 devices";
+    QTest::addRow("one row per device: a reply without the MAC address, then with it")
+        << QList<BaseDeviceInfo>{beforeItsMacAddress(boiler), boiler, againThroughSecondAddress(boiler), valve} << true << QString()
+        << QStringList{boiler.ipAddress, valve.ipAddress} << "2 devices";
+    QTest::addRow("one row per device, filtered by the MAC address that came later")
+        << QList<BaseDeviceInfo>{beforeItsMacAddress(boiler), boiler, valve} << true << "ea-01" << QStringList{boiler.ipAddress}
+        << "1 of 2 devices";
     QTest::addRow("one row per device, filtered: devices counted")
         << repeated << true << "valve" << QStringList{valve.ipAddress} << "1 of 3 devices";
     QTest::addRow("one row per device, filtered: of one device")
@@ -251,6 +277,48 @@ void tst_DeviceListView::toolTipCountsReplies()
     QCOMPARE(l.rowsInSight().size(), 4);
     QCOMPARE(l.shownToolTip(l.rowOf(valve), 0), QString());
     QToolTip::hideText();
+}
+
+// The row that shows a device shows its MAC address once one has come, and
+// a saved list holds it; without the one-row view every reply is as it came.
+void tst_DeviceListView::macAddressThatCameLater()
+{
+    for (const bool viewFirst : {true, false}) {
+        const QByteArray when = viewFirst ? "view set before the rows" : "view set after the rows";
+        List l(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&l.tree));
+        if (viewFirst)
+            l.list->setOneRowPerDevice(true);
+        l.add({beforeItsMacAddress(boiler), valve, boiler});
+        if (!viewFirst)
+            l.list->setOneRowPerDevice(true);
+        QTRY_COMPARE(l.rowsInSight().size(), 2);
+        QCOMPARE(l.list->countText(), QStringLiteral("2 devices"));
+        const QList<BaseDeviceInfo> saved = l.list->shownRecords();
+        QStringList macs;
+        for (const BaseDeviceInfo &record : saved)
+            macs << record.macAddress;
+        macs.sort();
+        QVERIFY2(macs == QStringList({valve.macAddress, boiler.macAddress}), (when + ": " + macs.join(u' ').toUtf8()).constData());
+        for (int i = 0; i < l.tree.topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *row = l.tree.topLevelItem(i);
+            if (!row->isHidden() && row->text(DeviceList::IpColumn) == boiler.ipAddress) {
+                QCOMPARE(row->text(DeviceList::MacColumn), boiler.macAddress);
+                QCOMPARE(l.shownToolTip(row, 0), QStringLiteral("2 replies from this device"));
+            }
+        }
+
+        l.list->setOneRowPerDevice(false);
+        QCOMPARE(l.list->countText(), QStringLiteral("3 devices"));
+        QStringList boilerMacs;
+        for (const BaseDeviceInfo &record : l.list->shownRecords()) {
+            if (record.ipAddress == boiler.ipAddress)
+                boilerMacs << record.macAddress;
+        }
+        boilerMacs.sort();
+        QCOMPARE(boilerMacs, QStringList({QString(), boiler.macAddress}));
+        QToolTip::hideText();
+    }
 }
 
 void tst_DeviceListView::clearForgetsEveryRow()

@@ -233,7 +233,7 @@ bool parseDevice(const QString &definition, Builder *builder, QString *error)
         QStringLiteral("family"), QStringLiteral("ip"), QStringLiteral("name"), QStringLiteral("name1"),
         QStringLiteral("name2"), QStringLiteral("serial"), QStringLiteral("fw"), QStringLiteral("fwflag"),
         QStringLiteral("mac"), QStringLiteral("f0"), QStringLiteral("ipmode"), QStringLiteral("netmask"),
-        QStringLiteral("gateway"), QStringLiteral("reported"), QStringLiteral("fault")};
+        QStringLiteral("gateway"), QStringLiteral("reported"), QStringLiteral("confirmend"), QStringLiteral("fault")};
     for (const QString &key : order)
         if (!known.contains(key)) {
             *error = QStringLiteral("unknown device key \"%1\"").arg(key);
@@ -279,6 +279,8 @@ bool parseDevice(const QString &definition, Builder *builder, QString *error)
         d.tavikField0 = percentDecoded(text("f0"));
     else
         d.tavikField0 = d.mac.toHex();
+    if (has("confirmend"))
+        d.tavikConfirmationEnd = percentDecoded(text("confirmend"));
     if (has("serial")) {
         if (family == Family::OrvelDevs) {
             quint64 v = 0;
@@ -384,7 +386,7 @@ bool parseGenerate(const QString &definition, Builder *builder, QString *error)
 
 bool Faults::any() const
 {
-    return silent || garbage || lateMs || split || lengthChange || badHeader || badChecksum || flood || floodForMs
+    return silent || garbage || lateMs || firstAnswerLateMs || split || lengthChange || badHeader || badChecksum || flood || floodForMs
            || noRpc
            || rpcSilent || rpcGarbage || rpcLate || rpcSplitMarkerFirst || rpcSplitMarkerSecond || rpcError
            || rpcErrorBare || rpcFalse || rpcIdSpace || rpcReset || rpcBig;
@@ -396,6 +398,7 @@ QString Faults::describe() const
     if (silent) items << QStringLiteral("silent");
     if (garbage) items << QStringLiteral("garbage");
     if (lateMs) items << QStringLiteral("late:%1").arg(lateMs);
+    if (firstAnswerLateMs) items << QStringLiteral("late-first:%1").arg(firstAnswerLateMs);
     if (split) items << QStringLiteral("split:%1").arg(splitGapMs);
     if (lengthChange < 0) items << QStringLiteral("short");
     if (lengthChange > 0) items << QStringLiteral("long");
@@ -454,7 +457,7 @@ bool parseFaults(const QString &text, Faults *faults, QString *error)
             *error = QStringLiteral("only rpc-* faults take a @scope");
             return false;
         }
-        const bool takesNumber = name == QLatin1String("late") || name == QLatin1String("split")
+        const bool takesNumber = name == QLatin1String("late") || name == QLatin1String("late-first") || name == QLatin1String("split")
                                  || name == QLatin1String("flood") || name == QLatin1String("flood-for")
                                  || name == QLatin1String("rpc-late")
                                  || name.startsWith(QLatin1String("rpc-split-")) || name == QLatin1String("rpc-big");
@@ -465,6 +468,7 @@ bool parseFaults(const QString &text, Faults *faults, QString *error)
         if (name == QLatin1String("silent")) faults->silent = true;
         else if (name == QLatin1String("garbage")) faults->garbage = true;
         else if (name == QLatin1String("late") && hasArgument) faults->lateMs = number;
+        else if (name == QLatin1String("late-first") && hasArgument) faults->firstAnswerLateMs = number;
         else if (name == QLatin1String("split")) { faults->split = true; faults->splitGapMs = number; }
         else if (name == QLatin1String("short")) faults->lengthChange = -1;
         else if (name == QLatin1String("long")) faults->lengthChange = 1;
@@ -535,6 +539,9 @@ line end, %22 a quotation mark, %C3%A9 an e with acute accent.
   fwflag=N       orvel: the format flag byte as given
   mac=HEX        six bytes, e.g. 02:5c:11:d1:ea:01 or 025c11d1ea01
   f0=TEXT        tavik: field F0 (default: the MAC as 12 hex digits)
+  confirmend=TEXT
+                 tavik: bytes the confirmation carries after the serial
+                 number, e.g. %0D%0A, %00%00 or %20 (default: none)
   ipmode=N, netmask=A.B.C.D, gateway=A.B.C.D
                  settings held in memory (orvel config.get; tavik);
                  defaults 0, 255.255.224.0, 10.232.31.254
@@ -553,6 +560,8 @@ FAULTS: items joined by '+', e.g. fault=late:500+split or
   silent           no reply (a tavik set command is then not applied)
   garbage          37 pseudo-random bytes instead of the reply
   late:MS          the reply MS milliseconds late
+  late-first:MS    old: the first answer alone MS milliseconds late, so the
+                   device answers another device's detail request first
   split[:MS]       the reply in two datagrams (halves), MS apart
   short, long      the reply one byte short, or one zero byte long
   bad-header       old: byte 3 flipped; new: byte 0 flipped; tavik: lower-case

@@ -22,6 +22,7 @@ struct Faults
     bool silent = false;
     bool garbage = false;
     int lateMs = 0;
+    int firstAnswerLateMs = 0;  // old: the first answer alone
     bool split = false;
     int splitGapMs = 0;
     int lengthChange = 0;  // -1 one byte short, +1 one byte long
@@ -77,6 +78,7 @@ struct Device
     quint32 firmwareValue = 0;       // orvel
     quint8 firmwareFlag = 0;         // orvel
     QByteArray tavikField0;
+    QByteArray tavikConfirmationEnd;  // after the serial number in a confirmation
     QByteArray mac;          // 6 bytes
     QHostAddress reportedAddress;    // orvel: inet_address in config.get, also served
     NetworkSettings settings;

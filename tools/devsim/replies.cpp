@@ -118,7 +118,7 @@ QByteArray tavikIdentifyAnswer(const Device &device)
 
 QByteArray tavikConfirmation(const Device &device)
 {
-    return QByteArray(tavikConfirmationPrefix) + device.serial;
+    return QByteArray(tavikConfirmationPrefix) + device.serial + device.tavikConfirmationEnd;
 }
 
 QByteArray orvelReply(const Device &device)

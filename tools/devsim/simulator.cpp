@@ -19,6 +19,8 @@ constexpr int floodMaxLength = 300;
 constexpr int floodBatch = 64;
 constexpr int floodPayloadCount = 97;
 
+constexpr char oldFirstAnswerKind[] = "first-answer";
+
 constexpr char tavikSetPrefix[] = "INTS:";
 constexpr int tavikAutomaticFields = 4;
 constexpr int tavikFixedFields = 7;
@@ -109,7 +111,7 @@ void Simulator::handleDatagram(QUdpSocket *socket, const QNetworkDatagram &datag
     const QByteArray payload = datagram.data();
     const quint16 port = socket->localPort();
     if (port == Wire::oldPort && payload == Wire::oldProbe())
-        answerProbe(socket, datagram, Family::Old, "probe", "first-answer", &Wire::oldFirstAnswer);
+        answerProbe(socket, datagram, Family::Old, "probe", oldFirstAnswerKind, &Wire::oldFirstAnswer);
     else if (port == Wire::oldPort && payload == Wire::oldDetailRequest())
         answerProbe(socket, datagram, Family::Old, "detail-request", "detail-answer", &Wire::oldDetailAnswer);
     else if (port == Wire::newPort && payload == Wire::newProbe())
@@ -204,8 +206,10 @@ bool Simulator::sendReply(QUdpSocket *socket, const Device &device, const QNetwo
                 outbox->send(socket, later);
         }
     };
-    if (faults.lateMs > 0)
-        QTimer::singleShot(faults.lateMs, this, sendAll);
+    const bool lateFirstAnswer = faults.firstAnswerLateMs > 0 && qstrcmp(replyKind, oldFirstAnswerKind) == 0;
+    const int lateMs = lateFirstAnswer ? faults.firstAnswerLateMs : faults.lateMs;
+    if (lateMs > 0)
+        QTimer::singleShot(lateMs, this, sendAll);
     else
         sendAll();
     if (faults.floodForMs > 0)

@@ -1,0 +1,95 @@
+#include "distinctdevices.h"
+
+#include "recordwriter.h"
+
+namespace {
+
+QString keyWithoutMac(BaseDeviceInfo info)
+{
+    info.macAddress.clear();
+    return RecordWriter::deviceKey(info);
+}
+
+bool hasMac(const BaseDeviceInfo &info)
+{
+    return !RecordWriter::withoutPadding(info.macAddress).isEmpty();
+}
+
+} // namespace
+
+bool DistinctDevices::sameDevice(const BaseDeviceInfo &a, const BaseDeviceInfo &b)
+{
+    if (!hasMac(a) || !hasMac(b))
+        return keyWithoutMac(a) == keyWithoutMac(b);
+    return RecordWriter::deviceKey(a) == RecordWriter::deviceKey(b);
+}
+
+bool DistinctDevices::awaitsMacAddress(const BaseDeviceInfo &reply)
+{
+    return reply.deviceType == DeviceType::OldProtocol && !hasMac(reply);
+}
+
+DistinctDevices::Heard DistinctDevices::add(const BaseDeviceInfo &reply)
+{
+    Heard heard;
+    QList<qsizetype> &candidates = byKeyWithoutMac[keyWithoutMac(reply)];
+    for (qsizetype index : std::as_const(candidates)) {
+        Device &device = devices[index];
+        if (!sameDevice(device.record, reply))
+            continue;
+        heard.device = index;
+        ++device.replies;
+        if (!hasMac(device.record) && hasMac(reply)) {
+            device.record.macAddress = reply.macAddress;
+            heard.completed = true;
+        }
+        return heard;
+    }
+    heard.device = devices.size();
+    heard.isNew = true;
+    candidates.append(heard.device);
+    devices.append({reply, 1});
+    return heard;
+}
+
+qsizetype DistinctDevices::indexOf(const BaseDeviceInfo &reply) const
+{
+    const auto candidates = byKeyWithoutMac.constFind(keyWithoutMac(reply));
+    if (candidates == byKeyWithoutMac.cend())
+        return -1;
+    for (qsizetype index : *candidates) {
+        if (sameDevice(devices.at(index).record, reply))
+            return index;
+    }
+    return -1;
+}
+
+const BaseDeviceInfo &DistinctDevices::record(qsizetype device) const
+{
+    return devices.at(device).record;
+}
+
+QList<BaseDeviceInfo> DistinctDevices::records() const
+{
+    QList<BaseDeviceInfo> all;
+    all.reserve(devices.size());
+    for (const Device &device : devices)
+        all.append(device.record);
+    return all;
+}
+
+int DistinctDevices::replies(qsizetype device) const
+{
+    return devices.at(device).replies;
+}
+
+qsizetype DistinctDevices::count() const
+{
+    return devices.size();
+}
+
+void DistinctDevices::clear()
+{
+    devices.clear();
+    byKeyWithoutMac.clear();
+}
