@@ -802,7 +802,9 @@ void TestCli::orvelDevsSet()
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, exitCode);
     if (!wire.isEmpty())
-        QVERIFY(simulator.waitForLine(QStringLiteral("rpc ") + wire.last().section(u' ', 0, 0), mark));
+        // The last call's own line (address and method): the program may end
+        // before the simulator has printed it.
+        QVERIFY(simulator.waitForLine(QStringLiteral("rpc ") + wire.last().section(u':', 0, 0) + u' ', mark));
 
     // "rpc LOCAL-IP METHOD from IP:PORT [FAULTS]: BYTES", without the port and faults.
     const QRegularExpression rpcLine(QStringLiteral(R"(^rpc (\S+) (\S+) from 10\.231\.0\.1:\d+(?: \[[^\]]*\])?: (.*)$)"));
