@@ -18,6 +18,8 @@ const char *const interfaceNameProperty = "interfaceName";
 // a buffer at stock Linux's limit (some 330 replies of 204 bytes) does not
 // fill up meanwhile.
 constexpr int handledBetweenReads = 16;
+// The largest UDP payload over IPv4.
+constexpr qsizetype largestDatagramBytes = 65507;
 // Replies read but not yet handled, in payload bytes: a flood of large
 // datagrams stays in the socket's buffer rather than in this process.
 constexpr qsizetype readAheadLimitBytes = 16 * 1024 * 1024;
@@ -153,20 +155,26 @@ void BaseDeviceWorker::readPendingDatagrams(QUdpSocket *socket)
     const quint16 localPort = socket->localPort();
     QList<QNetworkDatagram> received;
     qsizetype waitingBytes = 0;
+    // Every datagram fits whole, so each is read with one system call
+    // (asking its size first would be a second).
+    QByteArray buffer(largestDatagramBytes, Qt::Uninitialized);
+    QHostAddress sender;
+    quint16 senderPort = 0;
     const auto readAhead = [&] {
         while (waitingBytes < readAheadLimitBytes) {
-            // Invalid once the socket holds no more: asking that first would
-            // cost a third system call per datagram.
-            QNetworkDatagram datagram = socket->receiveDatagram();
-            if (!datagram.isValid())
+            // -1 once the socket holds no more (reported to the socket as a
+            // temporary error, which nothing here listens for).
+            const qint64 size = socket->readDatagram(buffer.data(), buffer.size(), &sender, &senderPort);
+            if (size < 0)
                 return;
             // Our own broadcast coming back on the socket that sent it.
-            if (datagram.senderAddress() == localAddress)
+            if (sender == localAddress)
                 continue;
             // The decoders record which local address heard the device; a
             // reply to a broadcast may carry another destination.
-            datagram.setDestination(localAddress, localPort);
-            waitingBytes += datagram.data().size();
+            QNetworkDatagram datagram(QByteArray(buffer.constData(), size), localAddress, localPort);
+            datagram.setSender(sender, senderPort);
+            waitingBytes += size;
             received.append(std::move(datagram));
         }
     };
