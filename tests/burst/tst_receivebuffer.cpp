@@ -88,9 +88,9 @@ void tst_ReceiveBuffer::burstIsReadWhole_data()
     QTest::addColumn<int>("minimumPercent");
     QTest::addRow("skelvo-cli, capped as stock Linux, 1000 devices") << false << true << 1000 << 99;
     // 5000 replies overflow a capped buffer whenever another process holds
-    // the core for a few milliseconds; the 95 % goal is the bench's, on a
-    // quiet machine. Here the floor still tells the burst read ahead from
-    // one read per decoded reply, which lost most of it.
+    // the core for a few milliseconds, so the 95 % goal is the bench's, on a
+    // quiet machine; here a floor catches a reading that falls apart, and
+    // the 1000-device row catches the slow reading itself.
     QTest::addRow("skelvo-cli, capped as stock Linux, 5000 devices") << false << true << 5000 << 60;
     QTest::addRow("skelvo-cli, uncapped, 1000 devices") << false << false << 1000 << 100;
     QTest::addRow("skelvo-cli, uncapped, 5000 devices") << false << false << 5000 << 100;
