@@ -1,0 +1,273 @@
+#!/usr/bin/env bash
+# The test command's Windows stage: Skelvo cross-built for 64-bit Windows and
+# run under Wine inside a network lab of its own.
+#   1. Qt for Windows from the cache, or built first (scripts/build-qt-windows.sh);
+#   2. the "windows" preset (build-windows/), which must build without a warning;
+#   3. the programs deployed beside their DLLs and plugins (cmake --install),
+#      the ZIP and the NSIS installer (cpack), and the executables read as
+#      Windows reads them (scripts/pe-check.py);
+#   4. in the lab, with Wine prefixes made by this run whose wineservers run
+#      inside the lab's namespaces, on a private X server:
+#      - the Windows unit and ui tests (ctest --preset windows);
+#      - skelvo-cli's end-to-end tests (tests/cli) against skelvo-cli.exe;
+#      - Skelvo.exe against simulated devices of every family: its log in the
+#        roaming AppData folder, with CRLF line ends, settings.ini on close,
+#        and a picture of the window (build-windows/windows-window.png);
+#      - the installer, silently: the installed programs run, the silent
+#        uninstaller removes programs, Start-menu entries and the uninstall key.
+# Needs root (the lab); ends every wineserver it started and removes the lab,
+# also on failure. SKELVO_WINDOWS=0 makes scripts/test.sh skip it.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build-windows
+linux_build=${SKELVO_BUILD_DIR:-$root/build}
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+
+if [ "$(id -u)" != 0 ]; then
+    exec sudo -E "$0" "$@"
+fi
+
+took() { printf '%d min %02d s' $((SECONDS / 60)) $((SECONDS % 60)); }
+SECONDS=0
+"$root/scripts/deps.sh" --packaging --windows || exit 1
+cd "$root" || exit 1
+
+# 1. Qt for Windows.
+mkdir -p "$build"
+echo "== windows: Qt for Windows (built once into a cache; log in $build/qt-windows.log)"
+"$root/scripts/build-qt-windows.sh" >"$build/qt-windows.log" 2>&1 || {
+    tail -n 40 "$build/qt-windows.log"
+    exit 1
+}
+SKELVO_QT_WINDOWS=$(tail -n 1 "$build/qt-windows.log")
+export SKELVO_QT_WINDOWS
+echo "== windows: Qt in $SKELVO_QT_WINDOWS after $(took)"
+
+# 2. The cross build; tst_cli and the simulator from the Linux build.
+cmake --preset windows >"$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
+cmake --build --preset windows >"$build/build.log" 2>&1
+built=$?
+if [ $built != 0 ] || grep -q 'warning' "$build/build.log"; then
+    grep -B2 -A6 'warning\|error' "$build/build.log" | head -n 80
+    echo "== windows: the build failed or warned (all of it in $build/build.log)"
+    exit 1
+fi
+if [ ! -f "$linux_build/CMakeCache.txt" ]; then
+    cmake --preset default >/dev/null || exit 1
+fi
+cmake --build "$linux_build" --target tst_cli devsim >"$build/linux-build.log" 2>&1 || {
+    tail -n 40 "$build/linux-build.log"
+    exit 1
+}
+echo "== windows: built after $(took)"
+
+# 3. Deployed, packed, looked into.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+deploy=$build/deploy
+rm -rf "$deploy" "$build"/skelvo-*-win64.*
+cmake --install "$build" --prefix "$deploy" --strip >"$build/install.log" 2>&1 || { cat "$build/install.log"; exit 1; }
+(cd "$build" && cpack -G "ZIP;NSIS") >"$build/cpack.log" 2>&1 || { cat "$build/cpack.log"; exit 1; }
+installer=$build/skelvo-$version-win64.exe
+[ -f "$installer" ] && [ -f "$build/skelvo-$version-win64.zip" ] || { cat "$build/cpack.log"; exit 1; }
+echo "== windows: deployed and packed after $(took)"
+
+status=0
+passed=0
+failed=0
+scratch=$(mktemp -d /tmp/skelvo-windows.XXXXXX)
+check() {
+    local name=$1
+    shift
+    if "$@" >"$scratch/check.log" 2>&1; then
+        echo "PASS   : $name"
+        passed=$((passed + 1))
+    else
+        echo "FAIL!  : $name"
+        sed 's/^/         /' "$scratch/check.log" | tail -n 60
+        failed=$((failed + 1))
+        status=1
+    fi
+}
+check "Skelvo.exe and skelvo-cli.exe: subsystems, IDI_ICON, asInvoker manifest, version $version, DLLs shipped" \
+    /usr/bin/python3 "$root/scripts/pe-check.py" "$version" "$deploy/bin"
+
+# 4. The lab, the X server and the Wine prefixes.
+. "$root/scripts/lab.sh"
+. "$root/scripts/xvfb.sh"
+prefix=$scratch/prefix            # wineserver in the workstation namespace
+empty_prefix=$scratch/prefix-empty  # wineserver in the empty namespace
+cleanup() {
+    local p
+    for p in "$prefix" "$empty_prefix"; do
+        [ -d "$p" ] && WINEPREFIX=$p "$wineserver" -k 2>/dev/null
+    done
+    [ -n "${devsim_pid:-}" ] && kill "$devsim_pid" 2>/dev/null
+    xvfb_down
+    lab_down
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+lab_up || exit 1
+xvfb_up 1280x800 || exit 1
+export DISPLAY=$XVFB_DISPLAY
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX=$prefix
+echo "== windows: lab $LAB_ID, display $DISPLAY"
+
+# Each prefix's wineserver (which owns every socket a Windows program opens)
+# and its first programs start inside the namespace the prefix serves.
+boot_prefix() {
+    local p=$1 ns=$2
+    mkdir -p "$p"
+    WINEPREFIX=$p ip netns exec "$ns" "$wineserver" -p &&
+        WINEPREFIX=$p ip netns exec "$ns" "$wine" wineboot -i >"$p.boot.log" 2>&1
+}
+boot_prefix "$prefix" "$LAB_WS" & boot_ws=$!
+boot_prefix "$empty_prefix" "$LAB_EMPTY" & boot_empty=$!
+wait $boot_ws && wait $boot_empty || { echo "== windows: Wine prefixes could not be made"; exit 1; }
+user_dir=$(find "$prefix/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n 1)
+appdata="$user_dir/AppData/Roaming/Orvel Engineering/Skelvo"
+echo "== windows: Wine prefixes ready after $(took)"
+
+# The unit and ui tests, and the Windows program tests, one at a time.
+lab_ws ctest --preset windows --output-on-failure >"$scratch/ctest.log" 2>&1 &
+wait $!
+ctest_status=$?
+sed -n '/tests passed/,$p;/Test *#/p' "$scratch/ctest.log"
+if [ $ctest_status != 0 ]; then
+    sed -n '/Output from these tests/,$p;/FAIL!/p' "$scratch/ctest.log" | head -n 80
+    cp "$scratch/ctest.log" "$build/ctest.log"
+    echo "FAIL!  : Windows unit, ui and program tests (all output in $build/ctest.log)"
+    failed=$((failed + 1))
+    status=1
+else
+    echo "PASS   : Windows unit, ui and program tests"
+    passed=$((passed + 1))
+fi
+
+# skelvo-cli's end-to-end tests against skelvo-cli.exe. In the empty
+# namespace it runs in the prefix whose wineserver lives there.
+cli=$scratch/skelvo-cli
+cat >"$cli" <<EOF
+#!/bin/sh
+if [ "\$(ip netns identify \$\$)" = "$LAB_EMPTY" ]; then
+    export WINEPREFIX="$empty_prefix"
+fi
+exec "$root/scripts/wine-run.sh" "$deploy/bin/skelvo-cli.exe" "\$@"
+EOF
+chmod +x "$cli"
+mkdir -p "$scratch/cli-home"
+check "skelvo-cli's end-to-end tests (tests/cli/tst_cli) against skelvo-cli.exe" \
+    lab_ws env SKELVO_CLI="$cli" SKELVO_DEVSIM="$linux_build/tools/devsim/devsim" \
+    SKELVO_CLI_WINDOWS_LOG="$appdata/Skelvo.log" HOME="$scratch/cli-home" "$linux_build/tests/cli/tst_cli"
+
+# Devices of every family for the window and the installed programs.
+devices=(
+    --device 'family=old,ip=10.232.0.21,name=Boiler%20room,serial=OLD-0042,fw=4.20,mac=00:20:4a:12:0b:7c'
+    --device 'family=new,ip=10.232.0.31,name1=SENSOR,name2=T1,serial=NP0815,fw=2.05,mac=00:1a:2b:3c:4d:5e'
+    --device 'family=tavik,ip=10.232.0.41,f0=TK1,name1=K%C3%BChlung,name2=Nord,serial=TX41007,fw=1.07'
+    --device 'family=orvel,ip=10.232.0.51,name=Pump%20hall,serial=0x2a,fw=1.4,mac=02:53:0a:e8:00:2a'
+)
+device_ips=(10.232.0.21 10.232.0.31 10.232.0.41 10.232.0.51)
+lab_dev "$linux_build/tools/devsim/devsim" --quiet "${devices[@]}" >"$scratch/devsim.log" 2>&1 &
+devsim_pid=$!
+
+# $1: log file, $2: offset; true once every device has a "Found" line.
+found_all() {
+    local ip
+    for ip in "${device_ips[@]}"; do
+        tail -c +"$(($2 + 1))" "$1" 2>/dev/null | grep -q "| IP: \"$ip\" |" || return 1
+    done
+}
+wait_for() {  # seconds, command...
+    local i
+    for i in $(seq $(($1 * 5))); do
+        "${@:2}" && return 0
+        sleep 0.2
+    done
+    return 1
+}
+log_size() { stat -c %s "$appdata/Skelvo.log" 2>/dev/null || echo 0; }
+
+# Runs a Windows program inside the workstation namespace ($1: program,
+# then its arguments), in the background; its process id in $program_pid.
+start_windows() {
+    lab_ws "$root/scripts/wine-run.sh" "$@" >>"$scratch/programs.log" 2>&1 &
+    program_pid=$!
+}
+# Closes the window as its close button would (taskkill without /f sends
+# WM_CLOSE) and waits for the program to end.
+close_windows_program() {
+    lab_ws "$wine" taskkill /im "$1" >>"$scratch/programs.log" 2>&1
+    local i
+    for i in $(seq 150); do
+        kill -0 "$program_pid" 2>/dev/null || { wait "$program_pid"; return $?; }
+        sleep 0.2
+    done
+    return 1
+}
+
+window_check() {
+    local before
+    before=$(log_size)
+    rm -f "$appdata/settings.ini"
+    start_windows "$deploy/bin/Skelvo.exe"
+    wait_for 60 found_all "$appdata/Skelvo.log" "$before" || { echo "not every family in the log"; return 1; }
+    sleep 2
+    import -display "$DISPLAY" -window root "$build/windows-window.png" || return 1
+    close_windows_program Skelvo.exe || { echo "Skelvo.exe did not end on WM_CLOSE"; return 1; }
+    local lines crlf
+    lines=$(tail -c +"$((before + 1))" "$appdata/Skelvo.log" | grep -c '')
+    crlf=$(tail -c +"$((before + 1))" "$appdata/Skelvo.log" | grep -c $'\r$')
+    echo "log: $lines lines, $crlf ending CRLF"
+    [ "$lines" -gt 4 ] && [ "$lines" = "$crlf" ] || return 1
+    tail -c +"$((before + 1))" "$appdata/Skelvo.log" | grep -q ' DEBUG   Shutdown\.'$'\r$' || { echo "no shutdown line"; return 1; }
+    grep -q '^\[MainWindow\]' "$appdata/settings.ini" || { echo "no settings.ini with the layout"; return 1; }
+}
+check "Skelvo.exe finds every family; CRLF log in AppData; settings.ini on close (picture: build-windows/windows-window.png)" window_check
+
+# The installer.
+programs="$prefix/drive_c/Program Files/Skelvo"
+uninstall_key="Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Skelvo $version"
+# For all users (HKLM) when the installer runs as an administrator, as under
+# Wine; for the one user (HKCU) otherwise.
+uninstall_key_present() {
+    lab_ws "$wine" reg query "HKLM\\$uninstall_key" || lab_ws "$wine" reg query "HKCU\\$uninstall_key"
+}
+start_menu_entries() { find "$prefix/drive_c" -path '*Start Menu*' -iname '*skelvo*' 2>/dev/null; }
+install_check() {
+    lab_ws "$wine" "$installer" /S || return 1
+    [ -f "$programs/bin/Skelvo.exe" ] && [ -f "$programs/bin/skelvo-cli.exe" ] &&
+        [ -f "$programs/bin/platforms/qwindows.dll" ] || { echo "programs not installed"; ls -R "$programs"; return 1; }
+    start_menu_entries | grep -q 'Skelvo.lnk' || { echo "no Start-menu entry"; return 1; }
+    uninstall_key_present || { echo "no uninstall key"; return 1; }
+    local csv ip
+    csv=$(lab_ws "$wine" "C:\\Program Files\\Skelvo\\bin\\skelvo-cli.exe" scan --seconds 2 --format csv) || return 1
+    echo "$csv"
+    for ip in "${device_ips[@]}"; do
+        echo "$csv" | grep -q ",$ip," || { echo "installed skelvo-cli.exe did not find $ip"; return 1; }
+    done
+    local before
+    before=$(log_size)
+    start_windows "$programs/bin/Skelvo.exe"
+    wait_for 60 found_all "$appdata/Skelvo.log" "$before" || { echo "installed Skelvo.exe found nothing"; return 1; }
+    close_windows_program Skelvo.exe
+}
+check "the NSIS installer, silently: installed skelvo-cli.exe scans, installed Skelvo.exe starts" install_check
+
+uninstall_check() {
+    # The uninstaller copies itself away and returns at once.
+    lab_ws "$wine" "C:\\Program Files\\Skelvo\\Uninstall.exe" /S || return 1
+    wait_for 60 test ! -e "$programs/Uninstall.exe" || { echo "the uninstaller did not finish"; return 1; }
+    [ ! -e "$programs/bin/Skelvo.exe" ] && [ ! -e "$programs/bin/skelvo-cli.exe" ] || { echo "programs left"; return 1; }
+    [ -z "$(start_menu_entries)" ] || { echo "Start-menu entries left:"; start_menu_entries; return 1; }
+    if uninstall_key_present; then
+        echo "uninstall key left"
+        return 1
+    fi
+}
+check "the silent uninstaller removes programs, Start-menu entries and the uninstall key" uninstall_check
+
+echo "== windows: $passed passed, $failed failed after $(took)"
+exit "$status"
