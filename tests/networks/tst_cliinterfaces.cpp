@@ -216,11 +216,30 @@ void TestCliInterfaces::scanThroughChosen()
     const bool throughSecond = chosen != QLatin1String("first");
     QCOMPARE(run.out.contains("TVNEAR31"), throughFirst);
     QCOMPARE(run.out.contains("TVOTHER1"), throughSecond);
-    // The scan has ended: whatever it sent has arrived.
-    const QStringList nearTraffic = traffic(near, nearMark);
-    const QStringList farTraffic = traffic(far, farMark);
-    QVERIFY2(nearTraffic.isEmpty() != throughFirst, qPrintable(nearTraffic.join(u'\n')));
-    QVERIFY2(farTraffic.isEmpty() != throughSecond, qPrintable(farTraffic.join(u'\n')));
+
+    // A scan through one side afterwards is that side's fence: whatever the
+    // first had sent there arrived before the fence's probe to the device's
+    // own address. Left: the broadcasts, the fence's one among them.
+    const auto fenced = [this](Simulator &simulator, int mark, const QString &through, const QString &device) {
+        const CliRun fence = runCli(home.path(), {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("1"),
+                                                  QStringLiteral("--family"), QStringLiteral("tavik"), QStringLiteral("--interface"),
+                                                  through, QStringLiteral("--target"), device});
+        const QString fenceLine = QStringLiteral(" to %1: ").arg(device);
+        const bool arrived = fence.exitCode == 0 && QTest::qWaitFor([&] {
+            return !simulator.linesSince(mark).filter(fenceLine).isEmpty();
+        }, Simulator::lineTimeoutMs);
+        QStringList broadcasts;
+        for (const QString &line : traffic(simulator, mark)) {
+            if (!line.contains(fenceLine))
+                broadcasts.append(line);
+        }
+        return arrived ? broadcasts : QStringList{QStringLiteral("no fence")};
+    };
+    const QStringList nearTraffic = fenced(near, nearMark, Lab::workstationInterface(), QStringLiteral("10.232.0.31"));
+    const QStringList farTraffic = fenced(far, farMark, Lab::SecondLink::workstationInterface(), QStringLiteral("10.236.0.254"));
+    // The fence's own probe, after the scan's if it sent one.
+    QVERIFY2(nearTraffic.size() == (throughFirst ? 2 : 1), qPrintable(nearTraffic.join(u'\n')));
+    QVERIFY2(farTraffic.size() == (throughSecond ? 2 : 1), qPrintable(farTraffic.join(u'\n')));
     for (const QString &line : farTraffic)
         QVERIFY2(line.contains(QLatin1String(" from 10.236.0.1:")), qPrintable(line));
 }
