@@ -40,6 +40,10 @@ struct Options
     QCommandLineOption target{QStringLiteral("target"),
                               CliParser::tr("Also probe this unicast or directed-broadcast address (repeatable)."),
                               QStringLiteral("ADDRESS")};
+    QCommandLineOption networkInterface{QStringLiteral("interface"),
+                                 CliParser::tr("scan, set tavik: search only through this network interface: its name, "
+                                               "readable name or one of its addresses (repeatable)."),
+                                 QStringLiteral("NAME")};
     QCommandLineOption automatic{QStringLiteral("automatic"), CliParser::tr("set: obtain the address automatically.")};
     QCommandLineOption ip{QStringLiteral("ip"), CliParser::tr("set: the fixed IP address."), QStringLiteral("A")};
     QCommandLineOption mask{QStringLiteral("mask"), CliParser::tr("set: the subnet mask."), QStringLiteral("M")};
@@ -56,10 +60,13 @@ void setUp(QCommandLineParser &parser, const Options &options)
         "\n"
         "Commands:\n"
         "  scan [--seconds N] [--family F]... [--format table|json|csv] [--all] [--target ADDRESS]...\n"
+        "       [--interface NAME]...\n"
         "      Search and list the devices found.\n"
+        "  interfaces [--format table|json] [--interface NAME]...\n"
+        "      List the network interfaces a scan searches.\n"
         "  get ADDRESS\n"
         "      Print the network settings of the OrvelDevs device at ADDRESS as JSON.\n"
-        "  set tavik SERIAL (--automatic | --ip A --mask M --gateway G)\n"
+        "  set tavik SERIAL (--automatic | --ip A --mask M --gateway G) [--interface NAME]...\n"
         "  set orveldevs ADDRESS (--automatic | --ip A --mask M --gateway G)\n"
         "      Give a device new network settings.\n"
         "\n"
@@ -69,8 +76,8 @@ void setUp(QCommandLineParser &parser, const Options &options)
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({options.seconds, options.family, options.format, options.all, options.target,
-                       options.automatic, options.ip, options.mask, options.gateway, options.log});
-    parser.addPositionalArgument(QStringLiteral("command"), CliParser::tr("scan, get or set, and its arguments."),
+                       options.networkInterface, options.automatic, options.ip, options.mask, options.gateway, options.log});
+    parser.addPositionalArgument(QStringLiteral("command"), CliParser::tr("scan, get, set or interfaces, and its arguments."),
                                  QStringLiteral("command [arguments]"));
 }
 
@@ -124,6 +131,13 @@ bool parseSettings(const QCommandLineParser &parser, const Options &options, Cli
     return true;
 }
 
+// Checked against the system's interfaces later (InterfacesCommand::resolve),
+// for every command that takes the option.
+void takeInterfaces(const QCommandLineParser &parser, const Options &options, CliRequest *request)
+{
+    request->interfaces = parser.values(options.networkInterface);
+}
+
 } // namespace
 
 bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString *error)
@@ -147,7 +161,7 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
 
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty()) {
-        *error = tr("no command given (scan, get or set); see --help");
+        *error = tr("no command given (scan, get, set or interfaces); see --help");
         return false;
     }
     const QString command = positional.first();
@@ -208,6 +222,7 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
             }
         }
         request->allReplies = parser.isSet(options.all);
+        takeInterfaces(parser, options, request);
         for (const QString &target : parser.values(options.target)) {
             quint32 value = 0;
             if (!AddressRules::parseTyped(target, &value)) {
@@ -219,9 +234,32 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
         return true;
     }
 
+    if (command == QLatin1String("interfaces")) {
+        request->command = CliRequest::Command::Interfaces;
+        if (positional.size() != 1) {
+            *error = tr("interfaces takes no arguments: %1").arg(positional.at(1));
+            return false;
+        }
+        if (!refuseOptions({&options.seconds, &options.family, &options.all, &options.target}) || !refuseOptions(setOptions))
+            return false;
+        if (parser.isSet(options.format)) {
+            const QString format = parser.value(options.format);
+            if (format == QLatin1String("table"))
+                request->format = CliRequest::Format::Table;
+            else if (format == QLatin1String("json"))
+                request->format = CliRequest::Format::Json;
+            else {
+                *error = tr("unknown format for interfaces: %1 (table or json)").arg(format);
+                return false;
+            }
+        }
+        takeInterfaces(parser, options, request);
+        return true;
+    }
+
     if (command == QLatin1String("get")) {
         request->command = CliRequest::Command::Get;
-        if (!refuseOptions(scanOptions) || !refuseOptions(setOptions))
+        if (!refuseOptions(scanOptions) || !refuseOptions(setOptions) || !refuseOptions({&options.networkInterface}))
             return false;
         if (positional.size() != 2) {
             *error = tr("usage: get ADDRESS");
@@ -255,8 +293,14 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
                              .arg(RecordWriter::visibleText(request->serialNumber));
                 return false;
             }
+            takeInterfaces(parser, options, request);
         } else if (family == QLatin1String("orveldevs")) {
             request->command = CliRequest::Command::SetOrvelDevs;
+            // A connection to one address goes where the system routes it.
+            if (parser.isSet(options.networkInterface)) {
+                *error = tr("--interface does not belong to \"set orveldevs\"");
+                return false;
+            }
             request->address = positional.at(2);
             if (!AddressRules::isAddress(request->address)) {
                 *error = tr("not an IPv4 address: %1").arg(request->address);
@@ -269,7 +313,7 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
         return parseSettings(parser, options, request, error);
     }
 
-    *error = tr("unknown command: %1 (scan, get or set)").arg(command);
+    *error = tr("unknown command: %1 (scan, get, set or interfaces)").arg(command);
     return false;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "interfacechoice.h"
+
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QList>
@@ -8,7 +10,7 @@
 // What one command line asks for, checked before anything is sent.
 struct CliRequest
 {
-    enum class Command { Help, Version, Scan, Get, SetTavik, SetOrvelDevs };
+    enum class Command { Help, Version, Scan, Get, SetTavik, SetOrvelDevs, Interfaces };
     enum class Format { Table, Json, Csv };
 
     Command command = Command::Help;
@@ -19,6 +21,11 @@ struct CliRequest
     Format format = Format::Table;
     bool allReplies = false;
     QList<QHostAddress> targets;
+
+    // scan, set tavik, interfaces: --interface as given, and what they name
+    // on this system (InterfacesCommand::resolve, before anything is sent).
+    QStringList interfaces;
+    InterfaceChoice interfaceChoice;
 
     // get, set
     QString address;  // OrvelDevs device

@@ -29,6 +29,7 @@ ScanCommand::ScanCommand(const CliRequest &request, QObject *parent)
         BaseDeviceWorker *worker = family.createWorker();
         worker->setParent(this);
         worker->setExtraTargets(request.targets);
+        worker->setInterfaceChoice(request.interfaceChoice);
         connect(worker, &BaseDeviceWorker::dataReady, this, &ScanCommand::onFound);
         workers.append(worker);
     }
@@ -47,6 +48,9 @@ void ScanCommand::start()
 {
     search->start();
     if (progressTimer) {
+        // A person watching is told which networks; a script asks `interfaces`.
+        Console::errLine(tr("searching %1").arg(InterfaceChoice::describe(
+            request.interfaceChoice.applied(InterfaceChoice::usableInterfaces()))));
         progressTimer->start(progressIntervalMs);
         showProgress();
     }

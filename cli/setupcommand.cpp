@@ -64,6 +64,7 @@ void SetupCommand::startTavik()
     }
     tavik = new TavikWorker;
     tavik->setParent(this);
+    tavik->setInterfaceChoice(request.interfaceChoice);
     connect(tavik, &BaseDeviceWorker::settingsApplied, this, [this](const QString &serialNumber) {
         // Another device's confirmation is not ours.
         if (withoutTrailingBlanks(serialNumber) == withoutTrailingBlanks(request.serialNumber))

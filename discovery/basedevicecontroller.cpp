@@ -37,6 +37,7 @@ QThreadStorage<JoinMark *> joinMarks;
 BaseDeviceController::BaseDeviceController()
 {
     qRegisterMetaType<BaseDeviceInfo>("BaseDeviceInfo");
+    qRegisterMetaType<InterfaceChoice>();
 }
 
 BaseDeviceController::~BaseDeviceController()
@@ -67,6 +68,7 @@ void BaseDeviceController::startWorkerThread()
     connect(worker, &BaseDeviceWorker::errorOccurred, this, &BaseDeviceController::ErrorOccurred);
     connect(worker, &BaseDeviceWorker::settingsApplied, this, &BaseDeviceController::SettingsApplied);
     connect(this, &BaseDeviceController::sendConfigToWorker, worker, &BaseDeviceWorker::SetNewParams);
+    connect(this, &BaseDeviceController::interfaceChoiceChanged, worker, &BaseDeviceWorker::setInterfaceChoice);
     connect(thread, &QThread::finished, worker, &QObject::deleteLater);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
 

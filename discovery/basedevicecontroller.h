@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basedeviceinfo.h"
+#include "interfacechoice.h"
 #include "linkconfig.h"
 
 #include <QObject>
@@ -32,6 +33,7 @@ signals:
     void start();
     void stop();
     void sendConfigToWorker(ConfigPtr config);
+    void interfaceChoiceChanged(InterfaceChoice choice);
     void dataReady(BaseDeviceInfo info);
 
 protected:

@@ -30,8 +30,15 @@ void DeviceManager::addController(BaseDeviceController *controller)
     connect(controller, &BaseDeviceController::dataReady, this, &DeviceManager::dataReady);
     connect(this, &DeviceManager::startAll, controller, &BaseDeviceController::start);
     connect(this, &DeviceManager::stopAll, controller, &BaseDeviceController::stop);
+    connect(this, &DeviceManager::interfaceChoiceChanged, controller, &BaseDeviceController::interfaceChoiceChanged);
     controllers.append(controller);
     controller->startWorkerThread();
+}
+
+void DeviceManager::setInterfaceChoice(const InterfaceChoice &choice)
+{
+    // Queued to each worker before any later start, so it opens its sockets by it.
+    emit interfaceChoiceChanged(choice);
 }
 
 void DeviceManager::startSearch()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basedeviceinfo.h"
+#include "interfacechoice.h"
 #include "searchloop.h"
 
 #include <QList>
@@ -23,6 +24,8 @@ public:
     ~DeviceManager() override;
 
     void addController(BaseDeviceController *controller);
+    // For the searches that start after it; the one running keeps its sockets.
+    void setInterfaceChoice(const InterfaceChoice &choice);
     void startSearch();
     void stopSearch();
     void openSetup(QWidget *parent, BaseDeviceInfo info);
@@ -30,6 +33,7 @@ public:
 signals:
     void startAll();
     void stopAll();
+    void interfaceChoiceChanged(InterfaceChoice choice);
     void dataReady(BaseDeviceInfo info);
     void searchEnded();
 

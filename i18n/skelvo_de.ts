@@ -51,38 +51,6 @@
         <translation>Protokollzeilen in FILE statt in das Protokoll des Programms schreiben.</translation>
     </message>
     <message>
-        <source>Finds devices of every Skelvo family on every IPv4 network and sets up Tavik and OrvelDevs devices.
-
-Commands:
-  scan [--seconds N] [--family F]... [--format table|json|csv] [--all] [--target ADDRESS]...
-      Search and list the devices found.
-  get ADDRESS
-      Print the network settings of the OrvelDevs device at ADDRESS as JSON.
-  set tavik SERIAL (--automatic | --ip A --mask M --gateway G)
-  set orveldevs ADDRESS (--automatic | --ip A --mask M --gateway G)
-      Give a device new network settings.
-
-Exit status: 0 success (scan: at least one device); 1 nothing found, no answer in time or no connection;
-2 bad usage; 3 the device answered with an error; 4 no usable network interface; 130 interrupted.</source>
-        <translation>Findet Geräte jeder Skelvo-Familie in jedem IPv4-Netz und stellt Tavik- und OrvelDevs-Geräte ein.
-
-Befehle:
-  scan [--seconds N] [--family F]... [--format table|json|csv] [--all] [--target ADDRESS]...
-      Suchen und die gefundenen Geräte auflisten.
-  get ADDRESS
-      Die Netzwerkeinstellungen des OrvelDevs-Geräts unter ADDRESS als JSON ausgeben.
-  set tavik SERIAL (--automatic | --ip A --mask M --gateway G)
-  set orveldevs ADDRESS (--automatic | --ip A --mask M --gateway G)
-      Einem Gerät neue Netzwerkeinstellungen geben.
-
-Rückgabewert: 0 Erfolg (scan: mindestens ein Gerät); 1 nichts gefunden, keine Antwort in der Zeit oder keine Verbindung;
-2 falscher Aufruf; 3 das Gerät antwortete mit einem Fehler; 4 keine nutzbare Netzwerkschnittstelle; 130 abgebrochen.</translation>
-    </message>
-    <message>
-        <source>scan, get or set, and its arguments.</source>
-        <translation>scan, get oder set und ihre Argumente.</translation>
-    </message>
-    <message>
         <source>--automatic and a fixed address exclude each other</source>
         <translation>--automatic und eine feste Adresse schließen sich aus</translation>
     </message>
@@ -97,10 +65,6 @@ Rückgabewert: 0 Erfolg (scan: mindestens ein Gerät); 1 nichts gefunden, keine 
     <message>
         <source>not a subnet mask (four numbers 0-255, ones then zeros): %1</source>
         <translation>keine Subnetzmaske (vier Zahlen 0-255, erst Einsen, dann Nullen): %1</translation>
-    </message>
-    <message>
-        <source>no command given (scan, get or set); see --help</source>
-        <translation>kein Befehl angegeben (scan, get oder set); siehe --help</translation>
     </message>
     <message>
         <source>--%1 does not belong to &quot;%2&quot;</source>
@@ -143,10 +107,6 @@ Rückgabewert: 0 Erfolg (scan: mindestens ein Gerät); 1 nichts gefunden, keine 
         <translation>nur tavik- und orveldevs-Geräte lassen sich einstellen, nicht: %1</translation>
     </message>
     <message>
-        <source>unknown command: %1 (scan, get or set)</source>
-        <translation>unbekannter Befehl: %1 (scan, get oder set)</translation>
-    </message>
-    <message>
         <source>%1 or %2</source>
         <extracomment>The end of a list of names: &quot;old, new, tavik&quot; and &quot;orveldevs&quot;.</extracomment>
         <translation>%1 oder %2</translation>
@@ -154,6 +114,68 @@ Rückgabewert: 0 Erfolg (scan: mindestens ein Gerät); 1 nichts gefunden, keine 
     <message>
         <source>a Tavik serial number is printable ASCII without a comma: %1</source>
         <translation>eine Tavik-Seriennummer besteht aus druckbaren ASCII-Zeichen ohne Komma: %1</translation>
+    </message>
+    <message>
+        <source>scan, set tavik: search only through this network interface: its name, readable name or one of its addresses (repeatable).</source>
+        <translation>scan, set tavik: nur über diese Netzwerkschnittstelle suchen: ihr Name, ihr lesbarer Name oder eine ihrer Adressen (wiederholbar).</translation>
+    </message>
+    <message>
+        <source>Finds devices of every Skelvo family on every IPv4 network and sets up Tavik and OrvelDevs devices.
+
+Commands:
+  scan [--seconds N] [--family F]... [--format table|json|csv] [--all] [--target ADDRESS]...
+       [--interface NAME]...
+      Search and list the devices found.
+  interfaces [--format table|json] [--interface NAME]...
+      List the network interfaces a scan searches.
+  get ADDRESS
+      Print the network settings of the OrvelDevs device at ADDRESS as JSON.
+  set tavik SERIAL (--automatic | --ip A --mask M --gateway G) [--interface NAME]...
+  set orveldevs ADDRESS (--automatic | --ip A --mask M --gateway G)
+      Give a device new network settings.
+
+Exit status: 0 success (scan: at least one device); 1 nothing found, no answer in time or no connection;
+2 bad usage; 3 the device answered with an error; 4 no usable network interface; 130 interrupted.</source>
+        <translation>Findet Geräte jeder Skelvo-Familie in jedem IPv4-Netz und stellt Tavik- und OrvelDevs-Geräte ein.
+
+Befehle:
+  scan [--seconds N] [--family F]... [--format table|json|csv] [--all] [--target ADDRESS]...
+       [--interface NAME]...
+      Suchen und die gefundenen Geräte auflisten.
+  interfaces [--format table|json] [--interface NAME]...
+      Die Netzwerkschnittstellen auflisten, die ein scan durchsucht.
+  get ADDRESS
+      Die Netzwerkeinstellungen des OrvelDevs-Geräts unter ADDRESS als JSON ausgeben.
+  set tavik SERIAL (--automatic | --ip A --mask M --gateway G) [--interface NAME]...
+  set orveldevs ADDRESS (--automatic | --ip A --mask M --gateway G)
+      Einem Gerät neue Netzwerkeinstellungen geben.
+
+Rückgabewert: 0 Erfolg (scan: mindestens ein Gerät); 1 nichts gefunden, keine Antwort in der Zeit oder keine Verbindung;
+2 falscher Aufruf; 3 das Gerät antwortete mit einem Fehler; 4 keine nutzbare Netzwerkschnittstelle; 130 abgebrochen.</translation>
+    </message>
+    <message>
+        <source>scan, get, set or interfaces, and its arguments.</source>
+        <translation>scan, get, set oder interfaces und ihre Argumente.</translation>
+    </message>
+    <message>
+        <source>no command given (scan, get, set or interfaces); see --help</source>
+        <translation>kein Befehl angegeben (scan, get, set oder interfaces); siehe --help</translation>
+    </message>
+    <message>
+        <source>interfaces takes no arguments: %1</source>
+        <translation>interfaces nimmt keine Argumente: %1</translation>
+    </message>
+    <message>
+        <source>unknown format for interfaces: %1 (table or json)</source>
+        <translation>unbekanntes Format für interfaces: %1 (table oder json)</translation>
+    </message>
+    <message>
+        <source>--interface does not belong to &quot;set orveldevs&quot;</source>
+        <translation>--interface gehört nicht zu &quot;set orveldevs&quot;</translation>
+    </message>
+    <message>
+        <source>unknown command: %1 (scan, get, set or interfaces)</source>
+        <translation>unbekannter Befehl: %1 (scan, get, set oder interfaces)</translation>
     </message>
 </context>
 <context>
@@ -173,6 +195,37 @@ Netzwerkeinstellungen. Jeder Start sendet Suchanfragen als Broadcast über alle 
     <message>
         <source>Run &quot;%1 --help&quot; to see the options.</source>
         <translation>„%1 --help“ zeigt die Optionen.</translation>
+    </message>
+</context>
+<context>
+    <name>InterfacesCommand</name>
+    <message>
+        <source>no such network interface: %1 (skelvo-cli interfaces lists them)</source>
+        <translation>keine solche Netzwerkschnittstelle: %1 (skelvo-cli interfaces listet sie auf)</translation>
+    </message>
+    <message>
+        <source>warning: network interface %1 is not searched: it is down, a loopback or has no IPv4 address</source>
+        <translation>Warnung: Netzwerkschnittstelle %1 wird nicht durchsucht: sie ist inaktiv, eine Loopback-Schnittstelle oder hat keine IPv4-Adresse</translation>
+    </message>
+    <message>
+        <source>none of the chosen network interfaces is usable (up, not a loopback, with an IPv4 address)</source>
+        <translation>keine der gewählten Netzwerkschnittstellen ist nutzbar (aktiv, keine Loopback-Schnittstelle, mit IPv4-Adresse)</translation>
+    </message>
+    <message>
+        <source>NAME</source>
+        <translation>NAME</translation>
+    </message>
+    <message>
+        <source>READABLE NAME</source>
+        <translation>LESBARER NAME</translation>
+    </message>
+    <message>
+        <source>TYPE</source>
+        <translation>TYP</translation>
+    </message>
+    <message>
+        <source>IPV4 ADDRESSES</source>
+        <translation>IPV4-ADRESSEN</translation>
     </message>
 </context>
 <context>
@@ -322,6 +375,64 @@ Netzwerkeinstellungen. Jeder Start sendet Suchanfragen als Broadcast über alle 
     </message>
 </context>
 <context>
+    <name>NetworkChoice</name>
+    <message>
+        <source>&amp;Networks…</source>
+        <translation>&amp;Netzwerke…</translation>
+    </message>
+    <message>
+        <source>Choose the networks to search</source>
+        <translation>Die zu durchsuchenden Netzwerke wählen</translation>
+    </message>
+    <message>
+        <source>No network to search: connect a cable or Wi-Fi, and check that the adapter has an IPv4 address.</source>
+        <translation>Kein Netzwerk zum Durchsuchen: Kabel oder WLAN verbinden und prüfen, ob der Adapter eine IPv4-Adresse hat.</translation>
+    </message>
+    <message>
+        <source>No network adapter is up with an IPv4 address. Check that a network cable is plugged in or Wi-Fi is connected, that the adapter is turned on, and that it has an address (from DHCP or set by hand); then search again.</source>
+        <translation>Kein Netzwerkadapter ist aktiv und hat eine IPv4-Adresse. Prüfen Sie, ob ein Netzwerkkabel eingesteckt oder das WLAN verbunden ist, ob der Adapter eingeschaltet ist und ob er eine Adresse hat (per DHCP oder von Hand); dann erneut suchen.</translation>
+    </message>
+    <message>
+        <source>No network searched: every network is unchecked in Networks…</source>
+        <translation>Kein Netzwerk durchsucht: Alle Netzwerke sind unter Netzwerke… abgewählt</translation>
+    </message>
+    <message>
+        <source>Searching %1</source>
+        <translation>Durchsuche %1</translation>
+    </message>
+    <message>
+        <source>Searched %1</source>
+        <translation>Durchsucht: %1</translation>
+    </message>
+</context>
+<context>
+    <name>NetworksDialog</name>
+    <message>
+        <source>Networks</source>
+        <translation>Netzwerke</translation>
+    </message>
+    <message>
+        <source>Search for devices on these networks:</source>
+        <translation>In diesen Netzwerken nach Geräten suchen:</translation>
+    </message>
+    <message>
+        <source>An unchecked network is remembered and not searched. A network that appears later, such as a newly plugged adapter, is searched.</source>
+        <translation>Ein abgewähltes Netzwerk wird gemerkt und nicht durchsucht. Ein später hinzukommendes Netzwerk, etwa ein neu eingesteckter Adapter, wird durchsucht.</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>Interface %1, type %2</source>
+        <translation>Schnittstelle %1, Typ %2</translation>
+    </message>
+    <message>
+        <source>No network to search: no network adapter is up with an IPv4 address.</source>
+        <translation>Kein Netzwerk zum Durchsuchen: Kein Netzwerkadapter ist aktiv und hat eine IPv4-Adresse.</translation>
+    </message>
+</context>
+<context>
     <name>OrvelDevsController</name>
     <message>
         <source>Settings Applied</source>
@@ -459,6 +570,10 @@ Netzwerkeinstellungen. Jeder Start sendet Suchanfragen als Broadcast über alle 
     <message>
         <source>warning: the system limits the receive buffer to %1 bytes (%2 asked); replies of many devices answering at once may be lost. On Linux, raise net.core.rmem_max.</source>
         <translation>Warnung: Das System begrenzt den Empfangspuffer auf %1 Bytes (%2 angefordert); antworten viele Geräte zugleich, können Antworten verloren gehen. Unter Linux net.core.rmem_max erhöhen.</translation>
+    </message>
+    <message>
+        <source>searching %1</source>
+        <translation>durchsuche %1</translation>
     </message>
 </context>
 <context>

@@ -6,6 +6,7 @@
 #include "escapeclearsfilter.h"
 #include "families.h"
 #include "keyintooltip.h"
+#include "networkchoice.h"
 #include "new/newprotocolcontroller.h"
 #include "old/oldprotocolcontroller.h"
 #include "orveldevs/orveldevscontroller.h"
@@ -109,6 +110,16 @@ MainWindow::MainWindow(QWidget *parent)
     setUpKeys();
     nameControls();
 
+    networks = new NetworkChoice(ui->filterLayout, statusBar(), this);
+    manager->setInterfaceChoice(networks->choice());
+    connect(networks, &NetworkChoice::changed, this, [this](const InterfaceChoice &choice) {
+        manager->setInterfaceChoice(choice);
+        // What the user just chose is what the list shows next.
+        if (ui->pushStop->isEnabled())
+            StopSearch();
+        StartSearch();
+    });
+
     StartSearch();
     // After the probes are on their way: measuring the texts is the slowest
     // part of building the window, and no row can come before it is shown.
@@ -155,6 +166,7 @@ void MainWindow::StartSearch()
     timeLine->stop();
     timeLine->setCurrentTime(0);
     timeLine->start();
+    networks->searchStarted();
     manager->startSearch();
 }
 
@@ -171,6 +183,7 @@ void MainWindow::onSearchEnded()
     ui->pushStop->setEnabled(false);
     ui->progressBar->hide();
     timeLine->stop();
+    networks->searchEnded();
     deviceList->fitColumnsToFoundRows();
 }
 

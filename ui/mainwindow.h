@@ -6,6 +6,7 @@
 
 class DeviceList;
 class DeviceManager;
+class NetworkChoice;
 class QAction;
 class QLabel;
 class QTimeLine;
@@ -62,4 +63,5 @@ private:
     DeviceList *deviceList = nullptr;
     QLabel *countLabel = nullptr;
     QAction *saveAction = nullptr;
+    NetworkChoice *networks = nullptr;
 };
