@@ -3,6 +3,7 @@
 #include "basedeviceinfo.h"
 #include "searchloop.h"
 
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 
@@ -26,6 +27,11 @@ public:
     void startSearch();
     void stopSearch();
     void openSetup(QWidget *parent, BaseDeviceInfo info);
+    // As above; errorNote is added to the family's "Error" boxes until the
+    // next setup (why the device may be out of reach).
+    void openSetup(QWidget *parent, BaseDeviceInfo info, const QString &errorNote);
+    // Addresses every family's probes also go to from the next search on.
+    void setExtraTargets(const QList<QHostAddress> &targets);
 
 signals:
     void startAll();

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 
+class AlsoSearchAt;
 class DeviceList;
 class DeviceManager;
 class QAction;
@@ -44,6 +45,7 @@ private:
     void onOpenWeb();
     void onSelectionChanged();
     BaseDeviceInfo selectedRecord() const;
+    void openSetupFor(const BaseDeviceInfo &record);
 
     void placeForFirstRun();
     void setUpKeys();
@@ -62,4 +64,5 @@ private:
     DeviceList *deviceList = nullptr;
     QLabel *countLabel = nullptr;
     QAction *saveAction = nullptr;
+    AlsoSearchAt *alsoSearchAt = nullptr;
 };
