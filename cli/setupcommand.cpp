@@ -112,17 +112,16 @@ void SetupCommand::startOrvelDevs()
 {
     orvelDevs = new OrvelDevsWorker;
     orvelDevs->setParent(this);
-    if (request.command == CliRequest::Command::SetOrvelDevs && request.checkAddress) {
-        checkAddress();
-        return;
-    }
     // Queued: the next request is never sent from inside the worker's own
     // reading of an answer.
     connect(orvelDevs, &OrvelDevsWorker::configGetAnswered, this, &SetupCommand::onSettingsArrived, Qt::QueuedConnection);
     connect(orvelDevs, &OrvelDevsWorker::configSetAnswered, this, &SetupCommand::onOrvelDevsApplied, Qt::QueuedConnection);
     connect(orvelDevs, &OrvelDevsWorker::configGetFailed, this, &SetupCommand::onOrvelDevsFailed, Qt::QueuedConnection);
     connect(orvelDevs, &OrvelDevsWorker::configSetFailed, this, &SetupCommand::onOrvelDevsFailed, Qt::QueuedConnection);
-    orvelDevs->sendConfigGet(request.address, ++orvelRequest);
+    if (request.command == CliRequest::Command::SetOrvelDevs && request.checkAddress)
+        checkAddress();
+    else
+        orvelDevs->sendConfigGet(request.address, ++orvelRequest);
 }
 
 void SetupCommand::checkAddress()
