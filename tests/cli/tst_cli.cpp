@@ -493,6 +493,9 @@ void TestCli::familySelection()
     QList<QStringList> rows;
     QVERIFY(Csv::read(run.out, &rows));
     rows.removeFirst();
+    QString problem;
+    rows = withoutLabMarks(rows, &problem);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QCOMPARE(describe(rows), describe(asCsvCells(expectedOf({QStringLiteral("tavik"), QStringLiteral("orveldevs")}))));
     // Only the two families' probes went out.
     QVERIFY(simulator.waitForLine(QStringLiteral("probe orvel"), mark));
@@ -511,7 +514,7 @@ void TestCli::nothingFound()
         if (format == QLatin1String("json"))
             QCOMPARE(run.out, QByteArray());
         else if (format == QLatin1String("csv"))
-            QCOMPARE(run.out, QByteArray("family,ip,name,serial,firmware,mac,local\r\n"));
+            QCOMPARE(run.out, QByteArray("family,ip,name,serial,firmware,mac,local,conflict,outside\r\n"));
         else
             QCOMPARE(run.out, QByteArray("0 devices found.\n"));
     }
@@ -633,8 +636,13 @@ void TestCli::targetBehindRouter()
     auto ipsOf = [](const CliRun &run) {
         QString problem;
         QStringList found;
-        for (const QJsonObject &object : jsonLines(run.out, &problem))
-            found.append(object.value(QStringLiteral("family")).toString() + u' ' + object.value(QStringLiteral("ip")).toString());
+        // The old and the Tavik device share 10.20.30.7: the first one's line
+        // comes again with "conflict":true once the second answers.
+        for (const QJsonObject &object : jsonLines(run.out, &problem)) {
+            const QString device = object.value(QStringLiteral("family")).toString() + u' ' + object.value(QStringLiteral("ip")).toString();
+            if (!found.contains(device))
+                found.append(device);
+        }
         found.sort();
         return found;
     };
