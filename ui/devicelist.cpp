@@ -204,7 +204,7 @@ QString DeviceList::marksText(const BaseDeviceInfo &record) const
         QString text = QCoreApplication::translate("MainWindow", "Address conflict: these devices answer from %1 too:")
                            .arg(RecordWriter::visibleText(record.ipAddress));
         for (const BaseDeviceInfo &other : others)
-            text += QLatin1String("\n\u2022 ") + AddressConflicts::describe(other);
+            text += QStringLiteral("\n\u2022 ") + AddressConflicts::describe(other);
         parts << text;
     }
     const QList<WorkstationNetwork> missed = marks.missedNetworks(record);

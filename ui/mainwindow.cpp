@@ -241,7 +241,6 @@ void MainWindow::ShowContextMenu(const QPoint &pos)
         QGuiApplication::clipboard()->setText(DeviceList::recordOf(item).ipAddress, QClipboard::Clipboard);
     });
     menu.addAction(saveAction);
-    connect(menu.addAction(alsoSearchAt->button()->text()), &QAction::triggered, alsoSearchAt, &AlsoSearchAt::edit);
     menu.exec(ui->treeResults->viewport()->mapToGlobal(pos));
 }
 

@@ -319,8 +319,10 @@ void tst_DeviceListView::marksConflictsAndOutside()
     l.list->setFilter(QStringLiteral("Boiler"));
     QTRY_COMPARE(l.announcedCount(), QStringLiteral("1 of 4 devices, 1 address conflict"));
 
+    l.list->setFilter(QString());
     l.list->clear();
     QTRY_COMPARE(l.announcedCount(), QStringLiteral("0 devices"));
+    QVERIFY(l.list->sharingAddressWith(first).isEmpty());
 }
 
 void tst_DeviceListView::toolTipCountsReplies()

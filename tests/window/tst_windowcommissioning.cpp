@@ -172,6 +172,8 @@ void tst_WindowCommissioning::alsoSearchAtRefusesMalformed()
     w.stop()->click();
 
     // From the keyboard: the button's key.
+    w.window.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &w.window);
     QTest::keyClick(&w.window, Qt::Key_A, Qt::AltModifier);
     AlsoSearchAtDlg *dialog = nullptr;
     QTRY_VERIFY((dialog = visibleTopLevel<AlsoSearchAtDlg>()));
