@@ -663,7 +663,7 @@ Netzwerkeinstellungen. Jeder Start sendet Suchanfragen als Broadcast über alle 
         <translation>Adresse im Konflikt</translation>
     </message>
     <message>
-        <source>Other devices answer from %1 too. Its settings are not opened: they would reach whichever device answers first.</source>
+        <source>Other devices answer from %1 too. This device&apos;s settings are not opened: they would reach whichever device answers first.</source>
         <translation>Unter %1 antworten noch andere Geräte. Die Einstellungen werden nicht geöffnet: Sie erreichten dasjenige Gerät, das zuerst antwortet.</translation>
     </message>
     <message>

@@ -24,7 +24,7 @@ QMessageBox *refuse(QWidget *parent, const BaseDeviceInfo &device, const QList<B
 
     auto *box = new QMessageBox(QMessageBox::Warning, QCoreApplication::translate("SetupGuard", "Address in conflict"),
                                 QCoreApplication::translate("SetupGuard",
-                                                            "Other devices answer from %1 too. Its settings are not "
+                                                            "Other devices answer from %1 too. This device's settings are not "
                                                             "opened: they would reach whichever device answers first.")
                                     .arg(address),
                                 QMessageBox::Ok, parent);

@@ -102,7 +102,7 @@ void tst_WindowCommissioning::conflictedRowsAndRefusedSetup()
     QMessageBox *box = nullptr;
     QTRY_VERIFY((box = visibleTopLevel<QMessageBox>()));
     QCOMPARE(box->objectName(), QStringLiteral("conflictRefusal"));
-    QCOMPARE(box->text(), QStringLiteral("Other devices answer from 10.232.0.50 too. Its settings are not opened: they would "
+    QCOMPARE(box->text(), QStringLiteral("Other devices answer from 10.232.0.50 too. This device's settings are not opened: they would "
                                          "reach whichever device answers first."));
     QVERIFY2(box->informativeText().contains(QStringLiteral("This device: orveldevs, serial number 00000001, MAC address 02-53-0A-E8-00-01")),
              qPrintable(box->informativeText()));
