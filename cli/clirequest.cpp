@@ -49,6 +49,13 @@ struct Options
     QCommandLineOption mask{QStringLiteral("mask"), CliParser::tr("set: the subnet mask."), QStringLiteral("M")};
     QCommandLineOption gateway{QStringLiteral("gateway"), CliParser::tr("set: the default gateway."),
                                QStringLiteral("G")};
+    QCommandLineOption serial{QStringLiteral("serial"),
+                              CliParser::tr("set orveldevs: only if the device at ADDRESS has serial number S."),
+                              QStringLiteral("S")};
+    QCommandLineOption noCheck{QStringLiteral("no-check"),
+                               CliParser::tr("set orveldevs: connect without first looking which devices answer from "
+                                             "ADDRESS. Where several share the address, the settings reach whichever "
+                                             "answers the connection first, which may be the wrong device.")};
     QCommandLineOption log{QStringLiteral("log"), CliParser::tr("Write log lines to FILE instead of the program's log."),
                            QStringLiteral("FILE")};
 };
@@ -67,16 +74,19 @@ void setUp(QCommandLineParser &parser, const Options &options)
         "  get ADDRESS\n"
         "      Print the network settings of the OrvelDevs device at ADDRESS as JSON.\n"
         "  set tavik SERIAL (--automatic | --ip A --mask M --gateway G) [--interface NAME]...\n"
-        "  set orveldevs ADDRESS (--automatic | --ip A --mask M --gateway G)\n"
-        "      Give a device new network settings.\n"
+        "  set orveldevs ADDRESS [--serial S | --no-check] (--automatic | --ip A --mask M --gateway G)\n"
+        "      Give a device new network settings. Before connecting, set orveldevs searches for 2 s for\n"
+        "      OrvelDevs devices at ADDRESS and refuses when more than one answers from it.\n"
         "\n"
         "Exit status: 0 success (scan: at least one device); 1 nothing found, no answer in time or no connection;\n"
-        "2 bad usage; 3 the device answered with an error; 4 no usable network interface; 130 interrupted."));
+        "2 bad usage; 3 the device answered with an error; 4 no usable network interface; 5 set orveldevs: more\n"
+        "than one device, or not the device with --serial, answers from ADDRESS (nothing was sent); 130 interrupted."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({options.seconds, options.family, options.format, options.all, options.target,
-                       options.networkInterface, options.automatic, options.ip, options.mask, options.gateway, options.log});
+                       options.networkInterface, options.automatic, options.ip, options.mask, options.gateway,
+                       options.serial, options.noCheck, options.log});
     parser.addPositionalArgument(QStringLiteral("command"), CliParser::tr("scan, get, set or interfaces, and its arguments."),
                                  QStringLiteral("command [arguments]"));
 }
@@ -171,6 +181,7 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
                                                           &options.all, &options.target};
     const QList<const QCommandLineOption *> setOptions = {&options.automatic, &options.ip, &options.mask,
                                                          &options.gateway};
+    const QList<const QCommandLineOption *> addressCheckOptions = {&options.serial, &options.noCheck};
     auto refuseOptions = [&](const QList<const QCommandLineOption *> &foreign) {
         for (const QCommandLineOption *option : foreign) {
             if (parser.isSet(*option)) {
@@ -187,7 +198,7 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
             *error = tr("scan takes no arguments: %1").arg(positional.at(1));
             return false;
         }
-        if (!refuseOptions(setOptions))
+        if (!refuseOptions(setOptions) || !refuseOptions(addressCheckOptions))
             return false;
         request->seconds = SearchLoop::defaultMs / 1000;
         if (parser.isSet(options.seconds) && !parseSeconds(parser.value(options.seconds), &request->seconds)) {
@@ -240,7 +251,8 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
             *error = tr("interfaces takes no arguments: %1").arg(positional.at(1));
             return false;
         }
-        if (!refuseOptions({&options.seconds, &options.family, &options.all, &options.target}) || !refuseOptions(setOptions))
+        if (!refuseOptions({&options.seconds, &options.family, &options.all, &options.target}) || !refuseOptions(setOptions)
+            || !refuseOptions(addressCheckOptions))
             return false;
         if (parser.isSet(options.format)) {
             const QString format = parser.value(options.format);
@@ -259,7 +271,8 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
 
     if (command == QLatin1String("get")) {
         request->command = CliRequest::Command::Get;
-        if (!refuseOptions(scanOptions) || !refuseOptions(setOptions) || !refuseOptions({&options.networkInterface}))
+        if (!refuseOptions(scanOptions) || !refuseOptions(setOptions) || !refuseOptions(addressCheckOptions)
+            || !refuseOptions({&options.networkInterface}))
             return false;
         if (positional.size() != 2) {
             *error = tr("usage: get ADDRESS");
@@ -282,6 +295,14 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
         }
         const QString family = positional.at(1);
         if (family == QLatin1String("tavik")) {
+            // A Tavik device is set by its serial number, whatever its address.
+            const QString setTavik = QStringLiteral("set tavik");
+            for (const QCommandLineOption *option : addressCheckOptions) {
+                if (parser.isSet(*option)) {
+                    *error = tr("--%1 does not belong to \"%2\"").arg(option->names().constFirst(), setTavik);
+                    return false;
+                }
+            }
             request->command = CliRequest::Command::SetTavik;
             request->serialNumber = positional.at(2);
             if (request->serialNumber.isEmpty()) {
@@ -305,6 +326,18 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
             if (!AddressRules::isAddress(request->address)) {
                 *error = tr("not an IPv4 address: %1").arg(request->address);
                 return false;
+            }
+            request->checkAddress = !parser.isSet(options.noCheck);
+            if (parser.isSet(options.serial)) {
+                if (!request->checkAddress) {
+                    *error = tr("--serial needs the check that --no-check skips");
+                    return false;
+                }
+                request->expectedSerial = parser.value(options.serial);
+                if (request->expectedSerial.isEmpty()) {
+                    *error = tr("the serial number is empty");
+                    return false;
+                }
             }
         } else {
             *error = tr("only tavik and orveldevs devices can be set up, not: %1").arg(family);

@@ -30,6 +30,10 @@ struct CliRequest
     // get, set
     QString address;  // OrvelDevs device
     QString serialNumber;  // Tavik device
+    // set orveldevs: the serial number the device at the address must have,
+    // and whether to look who answers there before connecting.
+    QString expectedSerial;
+    bool checkAddress = true;
     bool automatic = false;
     QString ipAddress;
     QString subnetMask;

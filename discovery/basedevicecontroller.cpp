@@ -80,8 +80,19 @@ void BaseDeviceController::startWorkerThread()
     thread->start(QThread::InheritPriority);
 }
 
+void BaseDeviceController::setExtraTargets(const QList<QHostAddress> &targets)
+{
+    if (!worker)
+        return;
+    // Queued on the worker's thread, ahead of the start that follows.
+    QMetaObject::invokeMethod(worker, [target = worker, targets] { target->setExtraTargets(targets); },
+                              thread ? Qt::QueuedConnection : Qt::DirectConnection);
+}
+
 void BaseDeviceController::ErrorOccurred(QString message)
 {
+    if (!errorNote.isEmpty())
+        message += QLatin1String("\n\n") + errorNote;
     // The text comes from the network (a device's error message, a socket's
     // error text): show it as plain text so markup in it stays literal.
     QMessageBox box(QMessageBox::Critical, tr("Error"), message, QMessageBox::Ok, QApplication::activeWindow());

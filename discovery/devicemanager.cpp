@@ -55,12 +55,24 @@ void DeviceManager::stopSearch()
 
 void DeviceManager::openSetup(QWidget *parent, BaseDeviceInfo info)
 {
+    openSetup(parent, info, QString());
+}
+
+void DeviceManager::openSetup(QWidget *parent, BaseDeviceInfo info, const QString &errorNote)
+{
     for (BaseDeviceController *controller : std::as_const(controllers)) {
         if (controller->typeId() == info.deviceType) {
+            controller->setErrorNote(errorNote);
             controller->openSetupDialog(parent, info);
             return;
         }
     }
+}
+
+void DeviceManager::setExtraTargets(const QList<QHostAddress> &targets)
+{
+    for (BaseDeviceController *controller : std::as_const(controllers))
+        controller->setExtraTargets(targets);
 }
 
 void DeviceManager::onGlobalTimeout()

@@ -4,6 +4,7 @@
 #include "interfacechoice.h"
 #include "searchloop.h"
 
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 
@@ -29,6 +30,11 @@ public:
     void startSearch();
     void stopSearch();
     void openSetup(QWidget *parent, BaseDeviceInfo info);
+    // As above; errorNote is added to the family's "Error" boxes until the
+    // next setup (why the device may be out of reach).
+    void openSetup(QWidget *parent, BaseDeviceInfo info, const QString &errorNote);
+    // Addresses every family's probes also go to from the next search on.
+    void setExtraTargets(const QList<QHostAddress> &targets);
 
 signals:
     void startAll();

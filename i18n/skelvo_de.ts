@@ -2,6 +2,63 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>AddressConflicts</name>
+    <message>
+        <source>%1, serial number %2</source>
+        <translation>%1, Seriennummer %2</translation>
+    </message>
+    <message>
+        <source>%1, serial number %2, MAC address %3</source>
+        <translation>%1, Seriennummer %2, MAC-Adresse %3</translation>
+    </message>
+</context>
+<context>
+    <name>AlsoSearchAt</name>
+    <message>
+        <source>&amp;Also search at…</source>
+        <translation>&amp;Auch suchen unter…</translation>
+    </message>
+    <message>
+        <source>Addresses behind a router that every search also probes</source>
+        <translation>Adressen hinter einem Router, die jede Suche zusätzlich abfragt</translation>
+    </message>
+    <message>
+        <source>Also search at</source>
+        <translation>Auch suchen unter</translation>
+    </message>
+</context>
+<context>
+    <name>AlsoSearchAtDlg</name>
+    <message>
+        <source>Also search at</source>
+        <translation>Auch suchen unter</translation>
+    </message>
+    <message>
+        <source>Every search also sends its probes to these addresses: a device behind a router, or the directed broadcast of a network behind one, such as 10.20.30.255.</source>
+        <translation>Jede Suche sendet ihre Anfragen auch an diese Adressen: ein Gerät hinter einem Router oder die Broadcast-Adresse eines Netzes dahinter, etwa 10.20.30.255.</translation>
+    </message>
+    <message>
+        <source>Addresses also searched</source>
+        <translation>Zusätzlich durchsuchte Adressen</translation>
+    </message>
+    <message>
+        <source>Address to add</source>
+        <translation>Hinzuzufügende Adresse</translation>
+    </message>
+    <message>
+        <source>&amp;Address:</source>
+        <translation>&amp;Adresse:</translation>
+    </message>
+    <message>
+        <source>A&amp;dd</source>
+        <translation>&amp;Hinzufügen</translation>
+    </message>
+    <message>
+        <source>&amp;Remove</source>
+        <translation>&amp;Entfernen</translation>
+    </message>
+</context>
+<context>
     <name>BaseDeviceController</name>
     <message>
         <source>Error</source>
@@ -120,6 +177,14 @@
         <translation>scan, set tavik: nur über diese Netzwerkschnittstelle suchen: ihr Name, ihr lesbarer Name oder eine ihrer Adressen (wiederholbar).</translation>
     </message>
     <message>
+        <source>set orveldevs: only if the device at ADDRESS has serial number S.</source>
+        <translation>set orveldevs: nur wenn das Gerät unter ADDRESS die Seriennummer S hat.</translation>
+    </message>
+    <message>
+        <source>set orveldevs: connect without first looking which devices answer from ADDRESS. Where several share the address, the settings reach whichever answers the connection first, which may be the wrong device.</source>
+        <translation>set orveldevs: verbinden, ohne vorher nachzusehen, welche Geräte unter ADDRESS antworten. Teilen sich mehrere die Adresse, erreichen die Einstellungen dasjenige, das die Verbindung zuerst annimmt – womöglich das falsche Gerät.</translation>
+    </message>
+    <message>
         <source>Finds devices of every Skelvo family on every IPv4 network and sets up Tavik and OrvelDevs devices.
 
 Commands:
@@ -131,11 +196,13 @@ Commands:
   get ADDRESS
       Print the network settings of the OrvelDevs device at ADDRESS as JSON.
   set tavik SERIAL (--automatic | --ip A --mask M --gateway G) [--interface NAME]...
-  set orveldevs ADDRESS (--automatic | --ip A --mask M --gateway G)
-      Give a device new network settings.
+  set orveldevs ADDRESS [--serial S | --no-check] (--automatic | --ip A --mask M --gateway G)
+      Give a device new network settings. Before connecting, set orveldevs searches for 2 s for
+      OrvelDevs devices at ADDRESS and refuses when more than one answers from it.
 
 Exit status: 0 success (scan: at least one device); 1 nothing found, no answer in time or no connection;
-2 bad usage; 3 the device answered with an error; 4 no usable network interface; 130 interrupted.</source>
+2 bad usage; 3 the device answered with an error; 4 no usable network interface; 5 set orveldevs: more
+than one device, or not the device with --serial, answers from ADDRESS (nothing was sent); 130 interrupted.</source>
         <translation>Findet Geräte jeder Skelvo-Familie in jedem IPv4-Netz und stellt Tavik- und OrvelDevs-Geräte ein.
 
 Befehle:
@@ -147,11 +214,13 @@ Befehle:
   get ADDRESS
       Die Netzwerkeinstellungen des OrvelDevs-Geräts unter ADDRESS als JSON ausgeben.
   set tavik SERIAL (--automatic | --ip A --mask M --gateway G) [--interface NAME]...
-  set orveldevs ADDRESS (--automatic | --ip A --mask M --gateway G)
-      Einem Gerät neue Netzwerkeinstellungen geben.
+  set orveldevs ADDRESS [--serial S | --no-check] (--automatic | --ip A --mask M --gateway G)
+      Einem Gerät neue Netzwerkeinstellungen geben. Vor dem Verbinden sucht set orveldevs 2 s lang nach
+      OrvelDevs-Geräten unter ADDRESS und verweigert, wenn mehr als eines dort antwortet.
 
 Rückgabewert: 0 Erfolg (scan: mindestens ein Gerät); 1 nichts gefunden, keine Antwort in der Zeit oder keine Verbindung;
-2 falscher Aufruf; 3 das Gerät antwortete mit einem Fehler; 4 keine nutzbare Netzwerkschnittstelle; 130 abgebrochen.</translation>
+2 falscher Aufruf; 3 das Gerät antwortete mit einem Fehler; 4 keine nutzbare Netzwerkschnittstelle; 5 set orveldevs: mehr
+als ein Gerät oder nicht das Gerät von --serial antwortet unter ADDRESS (es wurde nichts gesendet); 130 abgebrochen.</translation>
     </message>
     <message>
         <source>scan, get, set or interfaces, and its arguments.</source>
@@ -176,6 +245,12 @@ Rückgabewert: 0 Erfolg (scan: mindestens ein Gerät); 1 nichts gefunden, keine 
     <message>
         <source>unknown command: %1 (scan, get, set or interfaces)</source>
         <translation>unbekannter Befehl: %1 (scan, get, set oder interfaces)</translation>
+    </message>
+    <message>
+    </message>
+    <message>
+        <source>--serial needs the check that --no-check skips</source>
+        <translation>--serial braucht die Prüfung, die --no-check auslässt</translation>
     </message>
 </context>
 <context>
@@ -372,6 +447,43 @@ Netzwerkeinstellungen. Jeder Start sendet Suchanfragen als Broadcast über alle 
     <message>
         <source>The list could not be saved to %1.</source>
         <translation>Die Liste konnte nicht in %1 gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>Address conflict: these devices answer from %1 too:</source>
+        <translation>Adresskonflikt: Diese Geräte antworten ebenfalls unter %1:</translation>
+    </message>
+    <message>
+        <source>%1 (heard through %2)</source>
+        <translation>%1 (empfangen über %2)</translation>
+    </message>
+    <message>
+        <source>Not in this computer&apos;s network %1.</source>
+        <translation>Nicht im Netz %1 dieses Computers.</translation>
+    </message>
+    <message>
+        <source>Not in this computer&apos;s networks %1.</source>
+        <translation>Nicht in den Netzen %1 dieses Computers.</translation>
+    </message>
+    <message>
+        <source>Its setup works by broadcast: give it an address in the network from here.</source>
+        <translation>Seine Einrichtung läuft per Broadcast: Geben Sie ihm von hier aus eine Adresse im Netz.</translation>
+    </message>
+    <message>
+        <source>Its web page and its setup are out of reach until it has an address in the network: reset it to obtain one automatically, or give this computer an address in the device&apos;s network for a while.</source>
+        <translation>Seine Webseite und seine Einrichtung sind unerreichbar, bis es eine Adresse im Netz hat: Setzen Sie es zurück, damit es eine automatisch bezieht, oder geben Sie diesem Computer vorübergehend eine Adresse im Netz des Geräts.</translation>
+    </message>
+    <message>
+        <source>Its web page is out of reach until it has an address in the network: give this computer an address in the device&apos;s network for a while.</source>
+        <translation>Seine Webseite ist unerreichbar, bis es eine Adresse im Netz hat: Geben Sie diesem Computer vorübergehend eine Adresse im Netz des Geräts.</translation>
+    </message>
+    <message>
+        <source>%1, 1 address conflict</source>
+        <extracomment>&quot;28 devices, 2 address conflicts&quot;</extracomment>
+        <translation>%1, 1 Adresskonflikt</translation>
+    </message>
+    <message>
+        <source>%1, %2 address conflicts</source>
+        <translation>%1, %2 Adresskonflikte</translation>
     </message>
 </context>
 <context>
@@ -575,6 +687,36 @@ Netzwerkeinstellungen. Jeder Start sendet Suchanfragen als Broadcast über alle 
         <source>searching %1</source>
         <translation>durchsuche %1</translation>
     </message>
+    <message>
+        <source>1 address conflict</source>
+        <translation>1 Adresskonflikt</translation>
+    </message>
+    <message>
+        <source>%1 address conflicts</source>
+        <translation>%1 Adresskonflikte</translation>
+    </message>
+    <message>
+        <source>address conflict</source>
+        <translation>Adresskonflikt</translation>
+    </message>
+    <message>
+        <source>outside this computer&apos;s networks</source>
+        <translation>außerhalb der Netze dieses Computers</translation>
+    </message>
+    <message>
+        <source>NOTE</source>
+        <translation>HINWEIS</translation>
+    </message>
+    <message>
+        <source>%1 from %2, %3.</source>
+        <extracomment>&quot;9 replies from 3 devices, 1 address conflict.&quot;</extracomment>
+        <translation>%1 von %2, %3.</translation>
+    </message>
+    <message>
+        <source>%1 found, %2.</source>
+        <extracomment>&quot;4 devices found, 1 address conflict.&quot;</extracomment>
+        <translation>%1 gefunden, %2.</translation>
+    </message>
 </context>
 <context>
     <name>SetupCommand</name>
@@ -609,6 +751,45 @@ Netzwerkeinstellungen. Jeder Start sendet Suchanfragen als Broadcast über alle 
     <message>
         <source>%1: the device answered another request</source>
         <translation>%1: das Gerät beantwortete eine andere Anfrage</translation>
+    </message>
+    <message>
+        <source>%1: %2 devices answer from this address: %3. Give the others new addresses first; nothing was sent.</source>
+        <translation>%1: %2 Geräte antworten unter dieser Adresse: %3. Geben Sie zuerst den anderen neue Adressen; es wurde nichts gesendet.</translation>
+    </message>
+    <message>
+        <source>%1: no OrvelDevs device answered from this address within %2 s; nothing was sent.</source>
+        <translation>%1: Kein OrvelDevs-Gerät antwortete innerhalb von %2 s unter dieser Adresse; es wurde nichts gesendet.</translation>
+    </message>
+    <message>
+        <source>%1: the device answering from this address is %2, not serial number %3; nothing was sent.</source>
+        <translation>%1: Unter dieser Adresse antwortet %2, nicht die Seriennummer %3; es wurde nichts gesendet.</translation>
+    </message>
+</context>
+<context>
+    <name>SetupGuard</name>
+    <message>
+        <source>This device: %1</source>
+        <translation>Dieses Gerät: %1</translation>
+    </message>
+    <message>
+        <source>Also at %1: %2</source>
+        <translation>Ebenfalls unter %1: %2</translation>
+    </message>
+    <message>
+        <source>Address in conflict</source>
+        <translation>Adresse im Konflikt</translation>
+    </message>
+    <message>
+        <source>Other devices answer from %1 too. This device&apos;s settings are not opened: they would reach whichever device answers first.</source>
+        <translation>Unter %1 antworten noch andere Geräte. Die Einstellungen werden nicht geöffnet: Sie erreichten dasjenige Gerät, das zuerst antwortet.</translation>
+    </message>
+    <message>
+        <source>Give the other devices new addresses first, then search again. Tavik devices are set by serial number, so their settings stay available here.</source>
+        <translation>Geben Sie zuerst den anderen Geräten neue Adressen und suchen Sie dann erneut. Tavik-Geräte werden über ihre Seriennummer eingestellt; ihre Einstellungen bleiben hier verfügbar.</translation>
+    </message>
+    <message>
+        <source>The device is not in this computer&apos;s network %1, so it cannot be reached until it has an address there.</source>
+        <translation>Das Gerät ist nicht im Netz %1 dieses Computers und daher unerreichbar, bis es dort eine Adresse hat.</translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 
+class AlsoSearchAt;
 class DeviceList;
 class DeviceManager;
 class NetworkChoice;
@@ -45,6 +46,7 @@ private:
     void onOpenWeb();
     void onSelectionChanged();
     BaseDeviceInfo selectedRecord() const;
+    void openSetupFor(const BaseDeviceInfo &record);
 
     void placeForFirstRun();
     void setUpKeys();
@@ -64,4 +66,5 @@ private:
     QLabel *countLabel = nullptr;
     QAction *saveAction = nullptr;
     NetworkChoice *networks = nullptr;
+    AlsoSearchAt *alsoSearchAt = nullptr;
 };

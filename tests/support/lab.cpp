@@ -117,6 +117,20 @@ SecondAddress::~SecondAddress()
              QStringLiteral("dev"), workstationInterface()});
 }
 
+DeviceOnWorkstationNetwork::DeviceOnWorkstationNetwork(const QHostAddress &device)
+    : address(device.toString() + QStringLiteral("/32"))
+{
+    added = run(QStringLiteral("ip"), {QStringLiteral("-n"), deviceNamespace(), QStringLiteral("addr"), QStringLiteral("add"),
+                                       address, QStringLiteral("dev"), QStringLiteral("lo")});
+}
+
+DeviceOnWorkstationNetwork::~DeviceOnWorkstationNetwork()
+{
+    if (added)
+        run(QStringLiteral("ip"), {QStringLiteral("-n"), deviceNamespace(), QStringLiteral("addr"), QStringLiteral("del"),
+                                   address, QStringLiteral("dev"), QStringLiteral("lo")});
+}
+
 } // namespace Lab
 
 namespace Lab {

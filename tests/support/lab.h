@@ -78,6 +78,23 @@ private:
     QString failure;
 };
 
+// An address of the workstation's own network (10.231.0.0/24) made local to
+// the device namespace while it lives, so a simulated device answers from
+// inside the workstation's network rather than from the routed range.
+class DeviceOnWorkstationNetwork
+{
+public:
+    explicit DeviceOnWorkstationNetwork(const QHostAddress &address);
+    ~DeviceOnWorkstationNetwork();
+    DeviceOnWorkstationNetwork(const DeviceOnWorkstationNetwork &) = delete;
+    DeviceOnWorkstationNetwork &operator=(const DeviceOnWorkstationNetwork &) = delete;
+    bool ok() const { return added; }
+
+private:
+    QString address;
+    bool added = false;
+};
+
 // A network that the workstation reaches only through routers: the device
 // namespace forwards 10.20.30.0/24 to a router namespace, which forwards
 // directed broadcasts onto the far link. A limited broadcast never gets
