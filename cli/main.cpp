@@ -1,5 +1,6 @@
 #include "basedeviceworker.h"
 #include "clirequest.h"
+#include "comparecommand.h"
 #include "console.h"
 #include "exitstatus.h"
 #include "logger.h"
@@ -8,6 +9,7 @@
 #include "setupcommand.h"
 #include "startup.h"
 #include "translations.h"
+#include "watchcommand.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -38,12 +40,17 @@ int main(int argc, char *argv[])
         break;
     }
 
+    // Reads two files and sends nothing.
+    if (request.command == CliRequest::Command::Compare)
+        return CompareCommand::run(request);
+
     if (request.logFile.isEmpty())
         Logger::init();
     else
         Logger::init(request.logFile);
 
-    if (request.command == CliRequest::Command::Scan && BaseDeviceWorker::usableAddresses().isEmpty()) {
+    const bool searches = request.command == CliRequest::Command::Scan || request.command == CliRequest::Command::Watch;
+    if (searches && BaseDeviceWorker::usableAddresses().isEmpty()) {
         Console::errLine(QCoreApplication::translate(
             "SetupCommand", "no usable network interface (an IPv4 address on an interface that is up)"));
         return ExitStatus::noInterface;
@@ -57,6 +64,12 @@ int main(int argc, char *argv[])
         QObject::connect(scan, &ScanCommand::finished, &app, &QCoreApplication::exit, Qt::QueuedConnection);
         QTimer::singleShot(0, scan, &ScanCommand::start);
         command = scan;
+    } else if (request.command == CliRequest::Command::Watch) {
+        auto *watch = new WatchCommand(request, &app);
+        QObject::connect(&interrupts, &QuitSignalCatcher::quitRequested, watch, &WatchCommand::interrupt);
+        QObject::connect(watch, &WatchCommand::finished, &app, &QCoreApplication::exit, Qt::QueuedConnection);
+        QTimer::singleShot(0, watch, &WatchCommand::start);
+        command = watch;
     } else {
         auto *setup = new SetupCommand(request, &app);
         QObject::connect(&interrupts, &QuitSignalCatcher::quitRequested, setup, &SetupCommand::interrupt);
