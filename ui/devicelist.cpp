@@ -50,15 +50,20 @@ QString DeviceList::devicesText(qsizetype count)
                       : QCoreApplication::translate("MainWindow", "%1 devices").arg(count);
 }
 
-void DeviceList::addRecord(const BaseDeviceInfo &info)
+void DeviceList::setTexts(QTreeWidgetItem *item, const BaseDeviceInfo &info)
 {
-    auto *item = new QTreeWidgetItem;
     item->setData(IpColumn, Qt::UserRole, QVariant::fromValue(info));
     item->setText(IpColumn, info.ipAddress);
     item->setText(NameColumn, info.name);
     item->setText(SerialColumn, QLatin1String("0x") % info.serialNumber);
     item->setText(FirmwareColumn, info.firmwareVersion);
     item->setText(MacColumn, info.macAddress);
+}
+
+QTreeWidgetItem *DeviceList::addRecord(const BaseDeviceInfo &info)
+{
+    auto *item = new QTreeWidgetItem;
+    setTexts(item, info);
     tree->addTopLevelItem(item);
 
     bool shown = !oneRowPerDevice || groupRow(item, info);
@@ -69,6 +74,17 @@ void DeviceList::addRecord(const BaseDeviceInfo &info)
     else
         rowsToHide.insert(item);
     arrangeLater();
+    return item;
+}
+
+void DeviceList::updateRecord(QTreeWidgetItem *item, const BaseDeviceInfo &info)
+{
+    if (!item)
+        return;
+    setTexts(item, info);
+    // Rare: a device that changed may now match the filter, or no longer.
+    if (!filterText.isEmpty())
+        showMatchingRows();
 }
 
 void DeviceList::clear()
@@ -126,7 +142,8 @@ bool DeviceList::groupRow(const QTreeWidgetItem *item, const BaseDeviceInfo &inf
 
 QString DeviceList::repliesText(const QModelIndex &index) const
 {
-    if (!oneRowPerDevice)
+    // A row with a tool tip of its own says that instead.
+    if (!oneRowPerDevice || index.data(Qt::ToolTipRole).isValid())
         return QString();
     const auto record = index.siblingAtColumn(IpColumn).data(Qt::UserRole).value<BaseDeviceInfo>();
     const qsizetype device = devices.indexOf(record);

@@ -30,7 +30,9 @@ public:
     // "1 device", "28 devices".
     static QString devicesText(qsizetype count);
 
-    void addRecord(const BaseDeviceInfo &info);
+    QTreeWidgetItem *addRecord(const BaseDeviceInfo &info);
+    // A row whose device has a new address, name or firmware.
+    void updateRecord(QTreeWidgetItem *item, const BaseDeviceInfo &info);
     void clear();
 
     void setFilter(const QString &text);
@@ -58,6 +60,7 @@ signals:
     void countChanged(const QString &text);
 
 private:
+    static void setTexts(QTreeWidgetItem *item, const BaseDeviceInfo &info);
     bool groupRow(const QTreeWidgetItem *item, const BaseDeviceInfo &info);
     QString repliesText(const QModelIndex &index) const;
     bool matchesFilter(const QTreeWidgetItem *item) const;

@@ -6,6 +6,7 @@
 
 class DeviceList;
 class DeviceManager;
+class ListWatch;
 class QAction;
 class QLabel;
 class QTimeLine;
@@ -39,6 +40,9 @@ private slots:
 private:
     void onDataReady(BaseDeviceInfo info);
     void onSearchEnded();
+    void onSearchRanOut();
+    void onKeepSearchingToggled(bool on);
+    void showCount(const QString &devices);
     void onSetup();
     void onItemDoubleClicked(QTreeWidgetItem *item, int column);
     void onOpenWeb();
@@ -62,4 +66,5 @@ private:
     DeviceList *deviceList = nullptr;
     QLabel *countLabel = nullptr;
     QAction *saveAction = nullptr;
+    ListWatch *listWatch = nullptr;
 };
