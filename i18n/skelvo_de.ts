@@ -19,10 +19,6 @@
         <translation>Nur diese Familie suchen: %1 (wiederholbar).</translation>
     </message>
     <message>
-        <source>Output: table (default), json (one object per line) or csv.</source>
-        <translation>Ausgabe: table (Vorgabe), json (ein Objekt pro Zeile) oder csv.</translation>
-    </message>
-    <message>
         <source>List every reply, not one line per device.</source>
         <translation>Jede Antwort auflisten, nicht eine Zeile pro Gerät.</translation>
     </message>
@@ -51,38 +47,6 @@
         <translation>Protokollzeilen in FILE statt in das Protokoll des Programms schreiben.</translation>
     </message>
     <message>
-        <source>Finds devices of every Skelvo family on every IPv4 network and sets up Tavik and OrvelDevs devices.
-
-Commands:
-  scan [--seconds N] [--family F]... [--format table|json|csv] [--all] [--target ADDRESS]...
-      Search and list the devices found.
-  get ADDRESS
-      Print the network settings of the OrvelDevs device at ADDRESS as JSON.
-  set tavik SERIAL (--automatic | --ip A --mask M --gateway G)
-  set orveldevs ADDRESS (--automatic | --ip A --mask M --gateway G)
-      Give a device new network settings.
-
-Exit status: 0 success (scan: at least one device); 1 nothing found, no answer in time or no connection;
-2 bad usage; 3 the device answered with an error; 4 no usable network interface; 130 interrupted.</source>
-        <translation>Findet Geräte jeder Skelvo-Familie in jedem IPv4-Netz und stellt Tavik- und OrvelDevs-Geräte ein.
-
-Befehle:
-  scan [--seconds N] [--family F]... [--format table|json|csv] [--all] [--target ADDRESS]...
-      Suchen und die gefundenen Geräte auflisten.
-  get ADDRESS
-      Die Netzwerkeinstellungen des OrvelDevs-Geräts unter ADDRESS als JSON ausgeben.
-  set tavik SERIAL (--automatic | --ip A --mask M --gateway G)
-  set orveldevs ADDRESS (--automatic | --ip A --mask M --gateway G)
-      Einem Gerät neue Netzwerkeinstellungen geben.
-
-Rückgabewert: 0 Erfolg (scan: mindestens ein Gerät); 1 nichts gefunden, keine Antwort in der Zeit oder keine Verbindung;
-2 falscher Aufruf; 3 das Gerät antwortete mit einem Fehler; 4 keine nutzbare Netzwerkschnittstelle; 130 abgebrochen.</translation>
-    </message>
-    <message>
-        <source>scan, get or set, and its arguments.</source>
-        <translation>scan, get oder set und ihre Argumente.</translation>
-    </message>
-    <message>
         <source>--automatic and a fixed address exclude each other</source>
         <translation>--automatic und eine feste Adresse schließen sich aus</translation>
     </message>
@@ -99,16 +63,8 @@ Rückgabewert: 0 Erfolg (scan: mindestens ein Gerät); 1 nichts gefunden, keine 
         <translation>keine Subnetzmaske (vier Zahlen 0-255, erst Einsen, dann Nullen): %1</translation>
     </message>
     <message>
-        <source>no command given (scan, get or set); see --help</source>
-        <translation>kein Befehl angegeben (scan, get oder set); siehe --help</translation>
-    </message>
-    <message>
         <source>--%1 does not belong to &quot;%2&quot;</source>
         <translation>--%1 gehört nicht zu „%2“</translation>
-    </message>
-    <message>
-        <source>scan takes no arguments: %1</source>
-        <translation>scan nimmt keine Argumente: %1</translation>
     </message>
     <message>
         <source>--seconds needs a whole number from 1 to %1: %2</source>
@@ -143,10 +99,6 @@ Rückgabewert: 0 Erfolg (scan: mindestens ein Gerät); 1 nichts gefunden, keine 
         <translation>nur tavik- und orveldevs-Geräte lassen sich einstellen, nicht: %1</translation>
     </message>
     <message>
-        <source>unknown command: %1 (scan, get or set)</source>
-        <translation>unbekannter Befehl: %1 (scan, get oder set)</translation>
-    </message>
-    <message>
         <source>%1 or %2</source>
         <extracomment>The end of a list of names: &quot;old, new, tavik&quot; and &quot;orveldevs&quot;.</extracomment>
         <translation>%1 oder %2</translation>
@@ -154,6 +106,85 @@ Rückgabewert: 0 Erfolg (scan: mindestens ein Gerät); 1 nichts gefunden, keine 
     <message>
         <source>a Tavik serial number is printable ASCII without a comma: %1</source>
         <translation>eine Tavik-Seriennummer besteht aus druckbaren ASCII-Zeichen ohne Komma: %1</translation>
+    </message>
+    <message>
+        <source>Output: table (default), json (one object per line) or csv (scan only).</source>
+        <translation>Ausgabe: table (Vorgabe), json (ein Objekt pro Zeile) oder csv (nur scan).</translation>
+    </message>
+    <message>
+        <source>watch: a device vanishes after K searches in a row without it (1 to %1, default %2).</source>
+        <translation>watch: ein Gerät gilt als verschwunden nach K Suchen in Folge ohne es (1 bis %1, Vorgabe %2).</translation>
+    </message>
+    <message>
+        <source>Finds devices of every Skelvo family on every IPv4 network and sets up Tavik and OrvelDevs devices.
+
+Commands:
+  scan [--seconds N] [--family F]... [--format table|json|csv] [--all] [--target ADDRESS]...
+      Search and list the devices found.
+  watch [--seconds N] [--family F]... [--target ADDRESS]... [--missed K] [--format json|table]
+      Search again and again until interrupted; print each device that appears, changes or vanishes.
+  compare OLD NEW [--format table|json]
+      Compare two device lists (CSV or JSON from scan or the window&apos;s Save list).
+  get ADDRESS
+      Print the network settings of the OrvelDevs device at ADDRESS as JSON.
+  set tavik SERIAL (--automatic | --ip A --mask M --gateway G)
+  set orveldevs ADDRESS (--automatic | --ip A --mask M --gateway G)
+      Give a device new network settings.
+
+Exit status: 0 success (scan: at least one device; compare: no difference); 1 nothing found, no answer in
+time or no connection (compare: the lists differ); 2 bad usage or an unreadable list; 3 the device
+answered with an error; 4 no usable network interface; 130 interrupted.</source>
+        <translation>Findet Geräte jeder Skelvo-Familie in jedem IPv4-Netz und richtet Tavik- und OrvelDevs-Geräte ein.
+
+Befehle:
+  scan [--seconds N] [--family F]... [--format table|json|csv] [--all] [--target ADDRESS]...
+      Suchen und die gefundenen Geräte auflisten.
+  watch [--seconds N] [--family F]... [--target ADDRESS]... [--missed K] [--format json|table]
+      Immer wieder suchen, bis abgebrochen; jedes Gerät melden, das erscheint, sich ändert oder verschwindet.
+  compare OLD NEW [--format table|json]
+      Zwei Gerätelisten vergleichen (CSV oder JSON von scan oder „Liste speichern“ des Fensters).
+  get ADDRESS
+      Die Netzwerkeinstellungen des OrvelDevs-Geräts an ADDRESS als JSON ausgeben.
+  set tavik SERIAL (--automatic | --ip A --mask M --gateway G)
+  set orveldevs ADDRESS (--automatic | --ip A --mask M --gateway G)
+      Einem Gerät neue Netzwerkeinstellungen geben.
+
+Rückgabewert: 0 Erfolg (scan: mindestens ein Gerät; compare: kein Unterschied); 1 nichts gefunden, keine
+Antwort in der Zeit oder keine Verbindung (compare: die Listen unterscheiden sich); 2 falscher Aufruf oder
+eine unlesbare Liste; 3 das Gerät antwortete mit einem Fehler; 4 keine nutzbare Netzwerkschnittstelle;
+130 abgebrochen.</translation>
+    </message>
+    <message>
+        <source>scan, watch, compare, get or set, and its arguments.</source>
+        <translation>scan, watch, compare, get oder set und seine Argumente.</translation>
+    </message>
+    <message>
+        <source>no command given (scan, watch, compare, get or set); see --help</source>
+        <translation>kein Befehl angegeben (scan, watch, compare, get oder set); siehe --help</translation>
+    </message>
+    <message>
+        <source>%1 takes no arguments: %2</source>
+        <translation>%1 nimmt keine Argumente: %2</translation>
+    </message>
+    <message>
+        <source>watch prints events as json or table, not csv</source>
+        <translation>watch gibt Ereignisse als json oder table aus, nicht als csv</translation>
+    </message>
+    <message>
+        <source>--missed needs a whole number from 1 to %1: %2</source>
+        <translation>--missed braucht eine ganze Zahl von 1 bis %1: %2</translation>
+    </message>
+    <message>
+        <source>usage: compare OLD NEW</source>
+        <translation>Aufruf: compare OLD NEW</translation>
+    </message>
+    <message>
+        <source>compare prints a table or json, not csv</source>
+        <translation>compare gibt eine Tabelle oder json aus, nicht csv</translation>
+    </message>
+    <message>
+        <source>unknown command: %1 (scan, watch, compare, get or set)</source>
+        <translation>unbekannter Befehl: %1 (scan, watch, compare, get oder set)</translation>
     </message>
 </context>
 <context>
@@ -173,6 +204,57 @@ Netzwerkeinstellungen. Jeder Start sendet Suchanfragen als Broadcast über alle 
     <message>
         <source>Run &quot;%1 --help&quot; to see the options.</source>
         <translation>„%1 --help“ zeigt die Optionen.</translation>
+    </message>
+</context>
+<context>
+    <name>CompareCommand</name>
+    <message>
+        <source>%1: cannot read: %2</source>
+        <translation>%1: nicht lesbar: %2</translation>
+    </message>
+    <message>
+        <source>%1:%2: %3</source>
+        <translation>%1:%2: %3</translation>
+    </message>
+    <message>
+        <source>added</source>
+        <translation>neu</translation>
+    </message>
+    <message>
+        <source>removed</source>
+        <translation>entfernt</translation>
+    </message>
+    <message>
+        <source>changed</source>
+        <translation>geändert</translation>
+    </message>
+    <message>
+        <source>%1 %2 -&gt; %3</source>
+        <translation>%1 %2 -&gt; %3</translation>
+    </message>
+    <message>
+        <source>No differences.</source>
+        <translation>Keine Unterschiede.</translation>
+    </message>
+    <message>
+        <source>CHANGE</source>
+        <translation>ÄNDERUNG</translation>
+    </message>
+    <message>
+        <source>FAMILY</source>
+        <translation>FAMILIE</translation>
+    </message>
+    <message>
+        <source>IP ADDRESS</source>
+        <translation>IP-ADRESSE</translation>
+    </message>
+    <message>
+        <source>NAME, SERIAL, FIRMWARE, MAC ADDRESS</source>
+        <translation>NAME, SERIENNUMMER, FIRMWARE, MAC-ADRESSE</translation>
+    </message>
+    <message>
+        <source>%1 added, %2 removed, %3 changed.</source>
+        <translation>%1 neu, %2 entfernt, %3 geändert.</translation>
     </message>
 </context>
 <context>
@@ -320,6 +402,30 @@ Netzwerkeinstellungen. Jeder Start sendet Suchanfragen als Broadcast über alle 
         <source>The list could not be saved to %1.</source>
         <translation>Die Liste konnte nicht in %1 gespeichert werden.</translation>
     </message>
+    <message>
+        <source>Search again and again: new devices are marked until selected, devices no longer heard are greyed</source>
+        <translation>Immer wieder suchen: neue Geräte bleiben markiert, bis sie ausgewählt werden, nicht mehr gehörte werden grau</translation>
+    </message>
+    <message>
+        <source>Keep searching</source>
+        <translation>Weiter suchen</translation>
+    </message>
+    <message>
+        <source>New: first heard at %1</source>
+        <translation>Neu: zuerst gehört um %1</translation>
+    </message>
+    <message>
+        <source>Not heard since %1</source>
+        <translation>Nicht gehört seit %1</translation>
+    </message>
+    <message>
+        <source>, %1 new</source>
+        <translation>, %1 neu</translation>
+    </message>
+    <message>
+        <source>, %1 not heard since %2</source>
+        <translation>, %1 nicht gehört seit %2</translation>
+    </message>
 </context>
 <context>
     <name>OrvelDevsController</name>
@@ -396,6 +502,45 @@ Netzwerkeinstellungen. Jeder Start sendet Suchanfragen als Broadcast über alle 
     <message>
         <source>Device failed to respond to parameter changes.</source>
         <translation>Das Gerät hat auf die Änderung der Parameter nicht geantwortet.</translation>
+    </message>
+</context>
+<context>
+    <name>RecordReader</name>
+    <message>
+        <source>no &quot;%1&quot; field</source>
+        <translation>kein Feld „%1“</translation>
+    </message>
+    <message>
+        <source>unknown family &quot;%1&quot;</source>
+        <translation>unbekannte Familie „%1“</translation>
+    </message>
+    <message>
+        <source>not valid JSON: %1</source>
+        <translation>kein gültiges JSON: %1</translation>
+    </message>
+    <message>
+        <source>not a device (a JSON object)</source>
+        <translation>kein Gerät (ein JSON-Objekt)</translation>
+    </message>
+    <message>
+        <source>a quotation mark inside an unquoted field</source>
+        <translation>ein Anführungszeichen in einem Feld ohne Anführungszeichen</translation>
+    </message>
+    <message>
+        <source>text after a quoted field</source>
+        <translation>Text nach einem Feld in Anführungszeichen</translation>
+    </message>
+    <message>
+        <source>a quoted field that never ends</source>
+        <translation>ein Feld in Anführungszeichen, das nicht endet</translation>
+    </message>
+    <message>
+        <source>not a device list: the header has no &quot;%1&quot; column</source>
+        <translation>keine Geräteliste: der Kopf hat keine Spalte „%1“</translation>
+    </message>
+    <message>
+        <source>%1 fields where the header has %2</source>
+        <translation>%1 Felder, wo der Kopf %2 hat</translation>
     </message>
 </context>
 <context>
@@ -540,6 +685,49 @@ Netzwerkeinstellungen. Jeder Start sendet Suchanfragen als Broadcast über alle 
     <message>
         <source>Default gateway</source>
         <translation>Standardgateway</translation>
+    </message>
+</context>
+<context>
+    <name>WatchCommand</name>
+    <message>
+        <source>TIME</source>
+        <translation>ZEIT</translation>
+    </message>
+    <message>
+        <source>EVENT</source>
+        <translation>EREIGNIS</translation>
+    </message>
+    <message>
+        <source>FAMILY</source>
+        <translation>FAMILIE</translation>
+    </message>
+    <message>
+        <source>IP ADDRESS</source>
+        <translation>IP-ADRESSE</translation>
+    </message>
+    <message>
+        <source>NAME, SERIAL, FIRMWARE, MAC ADDRESS</source>
+        <translation>NAME, SERIENNUMMER, FIRMWARE, MAC-ADRESSE</translation>
+    </message>
+    <message>
+        <source>warning: the system limits the receive buffer to %1 bytes (%2 asked); replies of many devices answering at once may be lost. On Linux, raise net.core.rmem_max.</source>
+        <translation>Warnung: Das System begrenzt den Empfangspuffer auf %1 Bytes (%2 angefordert); antworten viele Geräte zugleich, können Antworten verloren gehen. Unter Linux net.core.rmem_max erhöhen.</translation>
+    </message>
+    <message>
+        <source>appeared</source>
+        <translation>erschienen</translation>
+    </message>
+    <message>
+        <source>changed</source>
+        <translation>geändert</translation>
+    </message>
+    <message>
+        <source>vanished</source>
+        <translation>verschwunden</translation>
+    </message>
+    <message>
+        <source>%1 was %2</source>
+        <translation>%1 war %2</translation>
     </message>
 </context>
 </TS>

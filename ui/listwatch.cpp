@@ -14,13 +14,10 @@ QString clockTime(const QDateTime &when)
     return when.toString(QStringLiteral("HH:mm:ss"));
 }
 
-QString text(const char *source)
-{
-    // The list's texts keep the window's context, where the catalogues hold them.
-    return QCoreApplication::translate("MainWindow", source);
-}
-
 } // namespace
+
+// The list's texts keep the window's translation context, where the
+// catalogues hold them.
 
 ListWatch::ListWatch(DeviceList *list, QTreeWidget *tree)
     : QObject(list)
@@ -126,13 +123,13 @@ void ListWatch::setMark(qint64 device, Mark mark)
         QColor tint = tree->palette().color(QPalette::Highlight);
         tint.setAlpha(48);
         background = tint;
-        toolTip = text("New: first heard at %1").arg(clockTime(known->firstHeard));
+        toolTip = QCoreApplication::translate("MainWindow", "New: first heard at %1").arg(clockTime(known->firstHeard));
         break;
     }
     case Mark::NotHeard:
         notHeard.insert(device);
         foreground = tree->palette().color(QPalette::Disabled, QPalette::Text);
-        toolTip = text("Not heard since %1").arg(clockTime(known->lastHeard));
+        toolTip = QCoreApplication::translate("MainWindow", "Not heard since %1").arg(clockTime(known->lastHeard));
         break;
     }
     for (int column = 0; column < DeviceList::ColumnCount; ++column) {
@@ -162,7 +159,7 @@ QString ListWatch::summary() const
         return QString();
     QString summary;
     if (!newDevices.isEmpty())
-        summary += text(", %1 new").arg(newDevices.size());
+        summary += QCoreApplication::translate("MainWindow", ", %1 new").arg(newDevices.size());
     if (!notHeard.isEmpty()) {
         // Every greyed device has been silent at least since the latest of
         // their last replies.
@@ -172,7 +169,7 @@ QString ListWatch::summary() const
             if (!since.isValid() || last > since)
                 since = last;
         }
-        summary += text(", %1 not heard since %2").arg(notHeard.size()).arg(clockTime(since));
+        summary += QCoreApplication::translate("MainWindow", ", %1 not heard since %2").arg(notHeard.size()).arg(clockTime(since));
     }
     return summary;
 }

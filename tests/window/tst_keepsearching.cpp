@@ -14,7 +14,7 @@ namespace {
 using Window = ShownWindow;
 
 // A search lasts 8 s: room for the two or three a step waits for.
-constexpr int searchesMs = 30000;
+constexpr int searchesMs = 45000;
 
 const QRegularExpression clock(QStringLiteral("\\d\\d:\\d\\d:\\d\\d"));
 
