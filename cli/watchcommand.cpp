@@ -27,8 +27,12 @@ const char *eventWord(int event)
 
 QString isoTime(const QDateTime &when)
 {
-    // With the offset written out, also for UTC, so every line reads alike.
-    return when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODate);
+    // The offset written out, also for UTC ("+00:00", not "Z"), so every
+    // line reads alike.
+    const int offsetMinutes = when.offsetFromUtc() / 60;
+    const int magnitude = qAbs(offsetMinutes);
+    return when.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + (offsetMinutes < 0 ? u'-' : u'+')
+           + QStringLiteral("%1:%2").arg(magnitude / 60, 2, 10, QLatin1Char('0')).arg(magnitude % 60, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace

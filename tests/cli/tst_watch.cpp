@@ -40,9 +40,9 @@ private slots:
 
 private:
     void startWatch(QProcess &process, const QStringList &extra = {});
-    // The next line of output, which must start with `start`; a JSON line
-    // with its time member checked and taken out. Empty when none comes in
-    // time.
+    // The next line of output that starts with `start` (others are passed
+    // over with a warning); a JSON line with its time member checked and
+    // taken out. Empty when none comes in time.
     QByteArray nextLine(QProcess &process, const QByteArray &start);
 
     QTemporaryDir home;
@@ -71,7 +71,7 @@ void tst_Watch::startWatch(QProcess &process, const QStringList &extra)
 QByteArray tst_Watch::nextLine(QProcess &process, const QByteArray &start)
 {
     QByteArray found;
-    QTest::qWaitFor(
+    const bool came = QTest::qWaitFor(
         [&] {
             pending += process.readAllStandardOutput();
             qsizetype end;
@@ -86,7 +86,7 @@ QByteArray tst_Watch::nextLine(QProcess &process, const QByteArray &start)
             return !found.isEmpty();
         },
         eventTimeoutMs);
-    if (!found.startsWith('{'))
+    if (!came || !found.startsWith('{'))
         return found;
     QString text = QString::fromUtf8(found);
     if (!text.contains(timeMember))
@@ -151,7 +151,7 @@ void tst_Watch::table()
     startWatch(watch, {QStringLiteral("--missed"), QStringLiteral("1")});
     QVERIFY(watch.waitForStarted());
     QCOMPARE(nextLine(watch, "TIME"), QByteArray("TIME                EVENT    FAMILY    IP ADDRESS      NAME, SERIAL, FIRMWARE, MAC ADDRESS"));
-    const QRegularExpression appeared(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d appeared  )"));
+    const QRegularExpression appeared(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d appeared [a-z])"));
     QVERIFY(appeared.match(QString::fromUtf8(nextLine(watch, "2"))).hasMatch());
     QVERIFY(appeared.match(QString::fromUtf8(nextLine(watch, "2"))).hasMatch());
 

@@ -16,7 +16,7 @@ using Window = ShownWindow;
 // A search lasts 8 s: room for the two or three a step waits for.
 constexpr int searchesMs = 45000;
 
-const QRegularExpression clock(QStringLiteral("\\d\\d:\\d\\d:\\d\\d"));
+const QRegularExpression clockTime(QStringLiteral("\\d\\d:\\d\\d:\\d\\d"));
 
 QCheckBox *keepSearching(const Window &w)
 {
@@ -111,7 +111,7 @@ void tst_KeepSearching::watching()
     QTreeWidgetItem *valve = w.rowOf(QStringLiteral("10.232.2.9"));
     QVERIFY(isBold(valve));
     QVERIFY(valve->toolTip(1).startsWith(QStringLiteral("New: first heard at ")));
-    QVERIFY(clock.match(valve->toolTip(1)).hasMatch());
+    QVERIFY(clockTime.match(valve->toolTip(1)).hasMatch());
     QCOMPARE(w.count(), QStringLiteral("3 devices, 1 new"));
     // The rows of the devices there before are the same rows, unmarked.
     QCOMPARE(w.rowOf(QStringLiteral("10.232.2.3")), model);
@@ -129,7 +129,7 @@ void tst_KeepSearching::watching()
     QTRY_VERIFY_WITH_TIMEOUT(isGrey(w, model), searchesMs);
     QCOMPARE(w.rowOf(QStringLiteral("10.232.2.3")), model);
     QVERIFY(model->toolTip(0).startsWith(QStringLiteral("Not heard since ")));
-    const QString lastHeard = clock.match(model->toolTip(0)).captured();
+    const QString lastHeard = clockTime.match(model->toolTip(0)).captured();
     QVERIFY(!lastHeard.isEmpty());
     QCOMPARE(w.count(), QStringLiteral("3 devices, 1 not heard since %1").arg(lastHeard));
     QCOMPARE(w.tree()->topLevelItemCount(), 3);
