@@ -153,6 +153,13 @@ void bench_Cli::idleMemory()
 // what the program keeps must not grow with the searches it has run.
 void bench_Cli::watchSoak()
 {
+    // Qt Test runs a function that reports a time once more to warm up;
+    // twenty minutes are measured once and reported the second time.
+    static double growthKiB = -1;
+    if (growthKiB >= 0) {
+        QTest::setBenchmarkResult(growthKiB, QTest::BytesAllocated);
+        return;
+    }
     const int rounds = qEnvironmentVariableIntValue("SKELVO_SOAK_ROUNDS") > soakSettledRound
                            ? qEnvironmentVariableIntValue("SKELVO_SOAK_ROUNDS")
                            : soakRounds;
@@ -189,13 +196,18 @@ void bench_Cli::watchSoak()
     QVERIFY(settledKiB > 0 && lastKiB > 0);
     std::printf("watch of %d devices: %lld KiB after round %d, %lld KiB after round %d\n", soakDevices,
                 settledKiB, soakSettledRound, lastKiB, rounds);
-    QTest::setBenchmarkResult(double(lastKiB - settledKiB), QTest::BytesAllocated);
+    std::fflush(stdout);
+    growthKiB = double(lastKiB - settledKiB);
+    QTest::setBenchmarkResult(growthKiB, QTest::BytesAllocated);
 }
 
 int main(int argc, char *argv[])
 {
     if (argc > 1 && qstrcmp(argv[1], "--bare-sockets") == 0)
         return bareSockets(argc, argv);
+    // The watch soak runs some twenty minutes, past Qt Test's five.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "7200000");
     QCoreApplication app(argc, argv);
     bench_Cli test;
     return QTest::qExec(&test, argc, argv);
