@@ -1,4 +1,5 @@
 #include "clirequest.h"
+#include "comparecommand.h"
 #include "console.h"
 #include "exitstatus.h"
 #include "interfacescommand.h"
@@ -8,6 +9,7 @@
 #include "setupcommand.h"
 #include "startup.h"
 #include "translations.h"
+#include "watchcommand.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -38,13 +40,18 @@ int main(int argc, char *argv[])
         break;
     }
 
+    // Reads two files and sends nothing.
+    if (request.command == CliRequest::Command::Compare)
+        return CompareCommand::run(request);
+
     if (request.logFile.isEmpty())
         Logger::init();
     else
         Logger::init(request.logFile);
 
     // The commands that broadcast: through the chosen interfaces, or none.
-    if (request.command == CliRequest::Command::Scan || request.command == CliRequest::Command::SetTavik
+    if (request.command == CliRequest::Command::Scan || request.command == CliRequest::Command::Watch
+        || request.command == CliRequest::Command::SetTavik
         || request.command == CliRequest::Command::Interfaces) {
         QStringList warnings;
         const int status = InterfacesCommand::resolve(&request, &error, &warnings);
@@ -66,6 +73,12 @@ int main(int argc, char *argv[])
         QObject::connect(scan, &ScanCommand::finished, &app, &QCoreApplication::exit, Qt::QueuedConnection);
         QTimer::singleShot(0, scan, &ScanCommand::start);
         command = scan;
+    } else if (request.command == CliRequest::Command::Watch) {
+        auto *watch = new WatchCommand(request, &app);
+        QObject::connect(&interrupts, &QuitSignalCatcher::quitRequested, watch, &WatchCommand::interrupt);
+        QObject::connect(watch, &WatchCommand::finished, &app, &QCoreApplication::exit, Qt::QueuedConnection);
+        QTimer::singleShot(0, watch, &WatchCommand::start);
+        command = watch;
     } else {
         auto *setup = new SetupCommand(request, &app);
         QObject::connect(&interrupts, &QuitSignalCatcher::quitRequested, setup, &SetupCommand::interrupt);

@@ -76,10 +76,6 @@
         <translation>Nur diese Familie suchen: %1 (wiederholbar).</translation>
     </message>
     <message>
-        <source>Output: table (default), json (one object per line) or csv.</source>
-        <translation>Ausgabe: table (Vorgabe), json (ein Objekt pro Zeile) oder csv.</translation>
-    </message>
-    <message>
         <source>List every reply, not one line per device.</source>
         <translation>Jede Antwort auflisten, nicht eine Zeile pro Gerät.</translation>
     </message>
@@ -128,10 +124,6 @@
         <translation>--%1 gehört nicht zu „%2“</translation>
     </message>
     <message>
-        <source>scan takes no arguments: %1</source>
-        <translation>scan nimmt keine Argumente: %1</translation>
-    </message>
-    <message>
         <source>--seconds needs a whole number from 1 to %1: %2</source>
         <translation>--seconds braucht eine ganze Zahl von 1 bis %1: %2</translation>
     </message>
@@ -173,10 +165,6 @@
         <translation>eine Tavik-Seriennummer besteht aus druckbaren ASCII-Zeichen ohne Komma: %1</translation>
     </message>
     <message>
-        <source>scan, set tavik: search only through this network interface: its name, readable name or one of its addresses (repeatable).</source>
-        <translation>scan, set tavik: nur über diese Netzwerkschnittstelle suchen: ihr Name, ihr lesbarer Name oder eine ihrer Adressen (wiederholbar).</translation>
-    </message>
-    <message>
         <source>set orveldevs: only if the device at ADDRESS has serial number S.</source>
         <translation>set orveldevs: nur wenn das Gerät unter ADDRESS die Seriennummer S hat.</translation>
     </message>
@@ -185,50 +173,12 @@
         <translation>set orveldevs: verbinden, ohne vorher nachzusehen, welche Geräte unter ADDRESS antworten. Teilen sich mehrere die Adresse, erreichen die Einstellungen dasjenige, das die Verbindung zuerst annimmt – womöglich das falsche Gerät.</translation>
     </message>
     <message>
-        <source>Finds devices of every Skelvo family on every IPv4 network and sets up Tavik and OrvelDevs devices.
-
-Commands:
-  scan [--seconds N] [--family F]... [--format table|json|csv] [--all] [--target ADDRESS]...
-       [--interface NAME]...
-      Search and list the devices found.
-  interfaces [--format table|json] [--interface NAME]...
-      List the network interfaces a scan searches.
-  get ADDRESS
-      Print the network settings of the OrvelDevs device at ADDRESS as JSON.
-  set tavik SERIAL (--automatic | --ip A --mask M --gateway G) [--interface NAME]...
-  set orveldevs ADDRESS [--serial S | --no-check] (--automatic | --ip A --mask M --gateway G)
-      Give a device new network settings. Before connecting, set orveldevs searches for 2 s for
-      OrvelDevs devices at ADDRESS and refuses when more than one answers from it.
-
-Exit status: 0 success (scan: at least one device); 1 nothing found, no answer in time or no connection;
-2 bad usage; 3 the device answered with an error; 4 no usable network interface; 5 set orveldevs: more
-than one device, or not the device with --serial, answers from ADDRESS (nothing was sent); 130 interrupted.</source>
-        <translation>Findet Geräte jeder Skelvo-Familie in jedem IPv4-Netz und stellt Tavik- und OrvelDevs-Geräte ein.
-
-Befehle:
-  scan [--seconds N] [--family F]... [--format table|json|csv] [--all] [--target ADDRESS]...
-       [--interface NAME]...
-      Suchen und die gefundenen Geräte auflisten.
-  interfaces [--format table|json] [--interface NAME]...
-      Die Netzwerkschnittstellen auflisten, die ein scan durchsucht.
-  get ADDRESS
-      Die Netzwerkeinstellungen des OrvelDevs-Geräts unter ADDRESS als JSON ausgeben.
-  set tavik SERIAL (--automatic | --ip A --mask M --gateway G) [--interface NAME]...
-  set orveldevs ADDRESS [--serial S | --no-check] (--automatic | --ip A --mask M --gateway G)
-      Einem Gerät neue Netzwerkeinstellungen geben. Vor dem Verbinden sucht set orveldevs 2 s lang nach
-      OrvelDevs-Geräten unter ADDRESS und verweigert, wenn mehr als eines dort antwortet.
-
-Rückgabewert: 0 Erfolg (scan: mindestens ein Gerät); 1 nichts gefunden, keine Antwort in der Zeit oder keine Verbindung;
-2 falscher Aufruf; 3 das Gerät antwortete mit einem Fehler; 4 keine nutzbare Netzwerkschnittstelle; 5 set orveldevs: mehr
-als ein Gerät oder nicht das Gerät von --serial antwortet unter ADDRESS (es wurde nichts gesendet); 130 abgebrochen.</translation>
+        <source>Output: table (default), json (one object per line) or csv (scan only).</source>
+        <translation>Ausgabe: table (Vorgabe), json (ein Objekt pro Zeile) oder csv (nur scan).</translation>
     </message>
     <message>
-        <source>scan, get, set or interfaces, and its arguments.</source>
-        <translation>scan, get, set oder interfaces und ihre Argumente.</translation>
-    </message>
-    <message>
-        <source>no command given (scan, get, set or interfaces); see --help</source>
-        <translation>kein Befehl angegeben (scan, get, set oder interfaces); siehe --help</translation>
+        <source>watch: a device vanishes after K searches in a row without it (1 to %1, default %2).</source>
+        <translation>watch: ein Gerät gilt als verschwunden nach K Suchen in Folge ohne es (1 bis %1, Vorgabe %2).</translation>
     </message>
     <message>
         <source>interfaces takes no arguments: %1</source>
@@ -243,14 +193,99 @@ als ein Gerät oder nicht das Gerät von --serial antwortet unter ADDRESS (es wu
         <translation>--interface gehört nicht zu &quot;set orveldevs&quot;</translation>
     </message>
     <message>
-        <source>unknown command: %1 (scan, get, set or interfaces)</source>
-        <translation>unbekannter Befehl: %1 (scan, get, set oder interfaces)</translation>
-    </message>
-    <message>
+        <source></source>
+        <translation></translation>
     </message>
     <message>
         <source>--serial needs the check that --no-check skips</source>
         <translation>--serial braucht die Prüfung, die --no-check auslässt</translation>
+    </message>
+    <message>
+        <source>scan, watch, set tavik: search only through this network interface: its name, readable name or one of its addresses (repeatable).</source>
+        <translation>scan, watch, set tavik: nur über diese Netzwerkschnittstelle suchen: ihr Name, ihr lesbarer Name oder eine ihrer Adressen (wiederholbar).</translation>
+    </message>
+    <message>
+        <source>Finds devices of every Skelvo family on every IPv4 network and sets up Tavik and OrvelDevs devices.
+
+Commands:
+  scan [--seconds N] [--family F]... [--format table|json|csv] [--all] [--target ADDRESS]...
+       [--interface NAME]...
+      Search and list the devices found.
+  watch [--seconds N] [--family F]... [--target ADDRESS]... [--missed K] [--format json|table]
+        [--interface NAME]...
+      Search again and again until interrupted; print each device that appears, changes or vanishes.
+  compare OLD NEW [--format table|json]
+      Compare two device lists (CSV or JSON from scan or the window&apos;s Save list).
+  interfaces [--format table|json] [--interface NAME]...
+      List the network interfaces a scan searches.
+  get ADDRESS
+      Print the network settings of the OrvelDevs device at ADDRESS as JSON.
+  set tavik SERIAL (--automatic | --ip A --mask M --gateway G) [--interface NAME]...
+  set orveldevs ADDRESS [--serial S | --no-check] (--automatic | --ip A --mask M --gateway G)
+      Give a device new network settings. Before connecting, set orveldevs searches for 2 s for
+      OrvelDevs devices at ADDRESS and refuses when more than one answers from it.
+
+Exit status: 0 success (scan: at least one device; compare: no difference); 1 nothing found, no answer in
+time or no connection (compare: the lists differ); 2 bad usage or an unreadable list; 3 the device
+answered with an error; 4 no usable network interface; 5 set orveldevs: more than one device, or not
+the device with --serial, answers from ADDRESS (nothing was sent); 130 interrupted.</source>
+        <translation>Findet Geräte jeder Skelvo-Familie in jedem IPv4-Netz und stellt Tavik- und OrvelDevs-Geräte ein.
+
+Befehle:
+  scan [--seconds N] [--family F]... [--format table|json|csv] [--all] [--target ADDRESS]...
+       [--interface NAME]...
+      Suchen und die gefundenen Geräte auflisten.
+  watch [--seconds N] [--family F]... [--target ADDRESS]... [--missed K] [--format json|table]
+        [--interface NAME]...
+      Immer wieder suchen, bis abgebrochen; jedes Gerät melden, das erscheint, sich ändert oder verschwindet.
+  compare OLD NEW [--format table|json]
+      Zwei Gerätelisten vergleichen (CSV oder JSON von scan oder „Liste speichern“ des Fensters).
+  interfaces [--format table|json] [--interface NAME]...
+      Die Netzwerkschnittstellen auflisten, die ein scan durchsucht.
+  get ADDRESS
+      Die Netzwerkeinstellungen des OrvelDevs-Geräts unter ADDRESS als JSON ausgeben.
+  set tavik SERIAL (--automatic | --ip A --mask M --gateway G) [--interface NAME]...
+  set orveldevs ADDRESS [--serial S | --no-check] (--automatic | --ip A --mask M --gateway G)
+      Einem Gerät neue Netzwerkeinstellungen geben. Vor dem Verbinden sucht set orveldevs 2 s lang nach
+      OrvelDevs-Geräten unter ADDRESS und verweigert, wenn mehr als eines dort antwortet.
+
+Rückgabewert: 0 Erfolg (scan: mindestens ein Gerät; compare: kein Unterschied); 1 nichts gefunden, keine
+Antwort in der Zeit oder keine Verbindung (compare: die Listen unterscheiden sich); 2 falscher Aufruf oder
+eine unlesbare Liste; 3 das Gerät antwortete mit einem Fehler; 4 keine nutzbare Netzwerkschnittstelle;
+5 set orveldevs: mehr als ein Gerät oder nicht das Gerät von --serial antwortet unter ADDRESS (es wurde
+nichts gesendet); 130 abgebrochen.</translation>
+    </message>
+    <message>
+        <source>scan, watch, compare, interfaces, get or set, and its arguments.</source>
+        <translation>scan, watch, compare, interfaces, get oder set und ihre Argumente.</translation>
+    </message>
+    <message>
+        <source>no command given (scan, watch, compare, interfaces, get or set); see --help</source>
+        <translation>kein Befehl angegeben (scan, watch, compare, interfaces, get oder set); siehe --help</translation>
+    </message>
+    <message>
+        <source>%1 takes no arguments: %2</source>
+        <translation>%1 nimmt keine Argumente: %2</translation>
+    </message>
+    <message>
+        <source>watch prints events as json or table, not csv</source>
+        <translation>watch gibt Ereignisse als json oder table aus, nicht als csv</translation>
+    </message>
+    <message>
+        <source>--missed needs a whole number from 1 to %1: %2</source>
+        <translation>--missed braucht eine ganze Zahl von 1 bis %1: %2</translation>
+    </message>
+    <message>
+        <source>usage: compare OLD NEW</source>
+        <translation>Aufruf: compare OLD NEW</translation>
+    </message>
+    <message>
+        <source>compare prints a table or json, not csv</source>
+        <translation>compare gibt eine Tabelle oder json aus, nicht csv</translation>
+    </message>
+    <message>
+        <source>unknown command: %1 (scan, watch, compare, interfaces, get or set)</source>
+        <translation>unbekannter Befehl: %1 (scan, watch, compare, interfaces, get oder set)</translation>
     </message>
 </context>
 <context>
@@ -270,6 +305,57 @@ Netzwerkeinstellungen. Jeder Start sendet Suchanfragen als Broadcast über alle 
     <message>
         <source>Run &quot;%1 --help&quot; to see the options.</source>
         <translation>„%1 --help“ zeigt die Optionen.</translation>
+    </message>
+</context>
+<context>
+    <name>CompareCommand</name>
+    <message>
+        <source>%1: cannot read: %2</source>
+        <translation>%1: nicht lesbar: %2</translation>
+    </message>
+    <message>
+        <source>%1:%2: %3</source>
+        <translation>%1:%2: %3</translation>
+    </message>
+    <message>
+        <source>added</source>
+        <translation>neu</translation>
+    </message>
+    <message>
+        <source>removed</source>
+        <translation>entfernt</translation>
+    </message>
+    <message>
+        <source>changed</source>
+        <translation>geändert</translation>
+    </message>
+    <message>
+        <source>%1 %2 -&gt; %3</source>
+        <translation>%1 %2 -&gt; %3</translation>
+    </message>
+    <message>
+        <source>No differences.</source>
+        <translation>Keine Unterschiede.</translation>
+    </message>
+    <message>
+        <source>CHANGE</source>
+        <translation>ÄNDERUNG</translation>
+    </message>
+    <message>
+        <source>FAMILY</source>
+        <translation>FAMILIE</translation>
+    </message>
+    <message>
+        <source>IP ADDRESS</source>
+        <translation>IP-ADRESSE</translation>
+    </message>
+    <message>
+        <source>NAME, SERIAL, FIRMWARE, MAC ADDRESS</source>
+        <translation>NAME, SERIENNUMMER, FIRMWARE, MAC-ADRESSE</translation>
+    </message>
+    <message>
+        <source>%1 added, %2 removed, %3 changed.</source>
+        <translation>%1 neu, %2 entfernt, %3 geändert.</translation>
     </message>
 </context>
 <context>
@@ -485,6 +571,30 @@ Netzwerkeinstellungen. Jeder Start sendet Suchanfragen als Broadcast über alle 
         <source>%1, %2 address conflicts</source>
         <translation>%1, %2 Adresskonflikte</translation>
     </message>
+    <message>
+        <source>Search again and again: new devices are marked until selected, devices no longer heard are greyed</source>
+        <translation>Immer wieder suchen: neue Geräte bleiben markiert, bis sie ausgewählt werden, nicht mehr gehörte werden grau</translation>
+    </message>
+    <message>
+        <source>Keep searching</source>
+        <translation>Weiter suchen</translation>
+    </message>
+    <message>
+        <source>New: first heard at %1</source>
+        <translation>Neu: zuerst gehört um %1</translation>
+    </message>
+    <message>
+        <source>Not heard since %1</source>
+        <translation>Nicht gehört seit %1</translation>
+    </message>
+    <message>
+        <source>, %1 new</source>
+        <translation>, %1 neu</translation>
+    </message>
+    <message>
+        <source>, %1 not heard since %2</source>
+        <translation>, %1 nicht gehört seit %2</translation>
+    </message>
 </context>
 <context>
     <name>NetworkChoice</name>
@@ -619,6 +729,45 @@ Netzwerkeinstellungen. Jeder Start sendet Suchanfragen als Broadcast über alle 
     <message>
         <source>Device failed to respond to parameter changes.</source>
         <translation>Das Gerät hat auf die Änderung der Parameter nicht geantwortet.</translation>
+    </message>
+</context>
+<context>
+    <name>RecordReader</name>
+    <message>
+        <source>no &quot;%1&quot; field</source>
+        <translation>kein Feld „%1“</translation>
+    </message>
+    <message>
+        <source>unknown family &quot;%1&quot;</source>
+        <translation>unbekannte Familie „%1“</translation>
+    </message>
+    <message>
+        <source>not valid JSON: %1</source>
+        <translation>kein gültiges JSON: %1</translation>
+    </message>
+    <message>
+        <source>not a device (a JSON object)</source>
+        <translation>kein Gerät (ein JSON-Objekt)</translation>
+    </message>
+    <message>
+        <source>a quotation mark inside an unquoted field</source>
+        <translation>ein Anführungszeichen in einem Feld ohne Anführungszeichen</translation>
+    </message>
+    <message>
+        <source>text after a quoted field</source>
+        <translation>Text nach einem Feld in Anführungszeichen</translation>
+    </message>
+    <message>
+        <source>a quoted field that never ends</source>
+        <translation>ein Feld in Anführungszeichen, das nicht endet</translation>
+    </message>
+    <message>
+        <source>not a device list: the header has no &quot;%1&quot; column</source>
+        <translation>keine Geräteliste: der Kopf hat keine Spalte „%1“</translation>
+    </message>
+    <message>
+        <source>%1 fields where the header has %2</source>
+        <translation>%1 Felder, wo der Kopf %2 hat</translation>
     </message>
 </context>
 <context>
@@ -836,6 +985,49 @@ Netzwerkeinstellungen. Jeder Start sendet Suchanfragen als Broadcast über alle 
     <message>
         <source>Default gateway</source>
         <translation>Standardgateway</translation>
+    </message>
+</context>
+<context>
+    <name>WatchCommand</name>
+    <message>
+        <source>TIME</source>
+        <translation>ZEIT</translation>
+    </message>
+    <message>
+        <source>EVENT</source>
+        <translation>EREIGNIS</translation>
+    </message>
+    <message>
+        <source>FAMILY</source>
+        <translation>FAMILIE</translation>
+    </message>
+    <message>
+        <source>IP ADDRESS</source>
+        <translation>IP-ADRESSE</translation>
+    </message>
+    <message>
+        <source>NAME, SERIAL, FIRMWARE, MAC ADDRESS</source>
+        <translation>NAME, SERIENNUMMER, FIRMWARE, MAC-ADRESSE</translation>
+    </message>
+    <message>
+        <source>warning: the system limits the receive buffer to %1 bytes (%2 asked); replies of many devices answering at once may be lost. On Linux, raise net.core.rmem_max.</source>
+        <translation>Warnung: Das System begrenzt den Empfangspuffer auf %1 Bytes (%2 angefordert); antworten viele Geräte zugleich, können Antworten verloren gehen. Unter Linux net.core.rmem_max erhöhen.</translation>
+    </message>
+    <message>
+        <source>appeared</source>
+        <translation>erschienen</translation>
+    </message>
+    <message>
+        <source>changed</source>
+        <translation>geändert</translation>
+    </message>
+    <message>
+        <source>vanished</source>
+        <translation>verschwunden</translation>
+    </message>
+    <message>
+        <source>%1 was %2</source>
+        <translation>%1 war %2</translation>
     </message>
 </context>
 </TS>

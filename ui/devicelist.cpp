@@ -55,15 +55,20 @@ QString DeviceList::devicesText(qsizetype count)
                       : QCoreApplication::translate("MainWindow", "%1 devices").arg(count);
 }
 
-void DeviceList::addRecord(const BaseDeviceInfo &info)
+void DeviceList::setTexts(QTreeWidgetItem *item, const BaseDeviceInfo &info)
 {
-    auto *item = new QTreeWidgetItem;
     item->setData(IpColumn, Qt::UserRole, QVariant::fromValue(info));
     item->setText(IpColumn, info.ipAddress);
     item->setText(NameColumn, info.name);
     item->setText(SerialColumn, QLatin1String("0x") % info.serialNumber);
     item->setText(FirmwareColumn, info.firmwareVersion);
     item->setText(MacColumn, info.macAddress);
+}
+
+QTreeWidgetItem *DeviceList::addRecord(const BaseDeviceInfo &info)
+{
+    auto *item = new QTreeWidgetItem;
+    setTexts(item, info);
     const bool newAtAddress = marks.add(info);
     showMarks(item);
     tree->addTopLevelItem(item);
@@ -84,6 +89,26 @@ void DeviceList::addRecord(const BaseDeviceInfo &info)
     else
         rowsToHide.insert(item);
     arrangeLater();
+    return item;
+}
+
+void DeviceList::updateRecord(QTreeWidgetItem *item, const BaseDeviceInfo &info)
+{
+    if (!item)
+        return;
+    setTexts(item, info);
+    // A device at a new address may now share it with another.
+    if (marks.add(info)) {
+        for (QTreeWidgetItem *other : std::as_const(rowsAt[info.ipAddress]))
+            showMarks(other);
+    }
+    QList<QTreeWidgetItem *> &sameAddress = rowsAt[info.ipAddress];
+    if (!sameAddress.contains(item))
+        sameAddress.append(item);
+    showMarks(item);
+    // Rare: a device that changed may now match the filter, or no longer.
+    if (!filterText.isEmpty())
+        showMatchingRows();
 }
 
 void DeviceList::clear()
@@ -143,7 +168,8 @@ bool DeviceList::groupRow(const QTreeWidgetItem *item, const BaseDeviceInfo &inf
 
 QString DeviceList::repliesText(const QModelIndex &index) const
 {
-    if (!oneRowPerDevice)
+    // A row with a tool tip of its own says that instead.
+    if (!oneRowPerDevice || index.data(Qt::ToolTipRole).isValid())
         return QString();
     const auto record = index.siblingAtColumn(IpColumn).data(Qt::UserRole).value<BaseDeviceInfo>();
     const qsizetype device = devices.indexOf(record);
@@ -189,11 +215,19 @@ void DeviceList::showMarks(QTreeWidgetItem *item) const
 QString DeviceList::toolTipText(const QModelIndex &index) const
 {
     const auto record = index.siblingAtColumn(IpColumn).data(Qt::UserRole).value<BaseDeviceInfo>();
+    QStringList parts;
     const QString marked = marksText(record);
+    if (!marked.isEmpty()) {
+        parts << marked;
+        // Shown here, the row's own tool tip would be hidden by the marks.
+        const QString own = index.data(Qt::ToolTipRole).toString();
+        if (!own.isEmpty())
+            parts << own;
+    }
     const QString replies = repliesText(index);
-    if (marked.isEmpty() || replies.isEmpty())
-        return marked + replies;
-    return marked + QLatin1String("\n\n") + replies;
+    if (!replies.isEmpty())
+        parts << replies;
+    return parts.join(QLatin1String("\n\n"));
 }
 
 QString DeviceList::marksText(const BaseDeviceInfo &record) const

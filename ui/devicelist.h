@@ -32,7 +32,9 @@ public:
     // "1 device", "28 devices".
     static QString devicesText(qsizetype count);
 
-    void addRecord(const BaseDeviceInfo &info);
+    QTreeWidgetItem *addRecord(const BaseDeviceInfo &info);
+    // A row whose device has a new address, name or firmware.
+    void updateRecord(QTreeWidgetItem *item, const BaseDeviceInfo &info);
     void clear();
 
     // What a search judges "outside this computer's networks" by; taken at
@@ -73,6 +75,7 @@ signals:
     void countChanged(const QString &text);
 
 private:
+    static void setTexts(QTreeWidgetItem *item, const BaseDeviceInfo &info);
     bool groupRow(const QTreeWidgetItem *item, const BaseDeviceInfo &info);
     QString repliesText(const QModelIndex &index) const;
     QString toolTipText(const QModelIndex &index) const;

@@ -8,6 +8,7 @@
 #include "families.h"
 #include "keyintooltip.h"
 #include "networkchoice.h"
+#include "listwatch.h"
 #include "new/newprotocolcontroller.h"
 #include "old/oldprotocolcontroller.h"
 #include "orveldevs/orveldevscontroller.h"
@@ -33,6 +34,7 @@
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QTimeLine>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -42,6 +44,7 @@ const QString stateKey = QStringLiteral("MainWindow/state");
 const QString headerStateKey = QStringLiteral("TreeWidget/headerState");
 
 const QString oneRowPerDeviceKey = QStringLiteral("TreeWidget/oneRowPerDevice");
+const QString keepSearchingKey = QStringLiteral("MainWindow/keepSearching");
 
 // Room for the five column titles and typical rows; smaller screens get
 // what they have.
@@ -95,7 +98,9 @@ MainWindow::MainWindow(QWidget *parent)
     countLabel = new QLabel(this);
     countLabel->setObjectName(QStringLiteral("labelCount"));
     statusBar()->addPermanentWidget(countLabel);
-    connect(deviceList, &DeviceList::countChanged, countLabel, &QLabel::setText);
+    listWatch = new ListWatch(deviceList, ui->treeResults);
+    connect(deviceList, &DeviceList::countChanged, this, &MainWindow::showCount);
+    connect(listWatch, &ListWatch::summaryChanged, this, [this] { showCount(deviceList->countText()); });
 
     const bool oneRowPerDevice = settings->value(oneRowPerDeviceKey, false).toBool();
     deviceList->setOneRowPerDevice(oneRowPerDevice);
@@ -104,6 +109,9 @@ MainWindow::MainWindow(QWidget *parent)
         Settings::instance()->setValue(oneRowPerDeviceKey, on);
         deviceList->setOneRowPerDevice(on);
     });
+    ui->checkKeepSearching->setChecked(settings->value(keepSearchingKey, false).toBool());
+    connect(ui->checkKeepSearching, &QCheckBox::toggled, this, &MainWindow::onKeepSearchingToggled);
+    connect(manager, &DeviceManager::searchEnded, this, &MainWindow::onSearchRanOut);
     ui->lineFilter->setPlaceholderText(tr("Filter by address, name, serial number, firmware or MAC (%1)")
                                            .arg(QKeySequence(QKeySequence::Find).toString(QKeySequence::NativeText)));
     alsoSearchAt = new AlsoSearchAt(this);
@@ -164,7 +172,14 @@ void MainWindow::saveAndShutDown()
 void MainWindow::StartSearch()
 {
     ui->progressBar->show();
-    deviceList->clear();
+    if (listWatch->isActive()) {
+        listWatch->searchStarted();
+    } else {
+        deviceList->clear();
+        // The first search of a watch: what it finds is what was there.
+        if (ui->checkKeepSearching->isChecked())
+            listWatch->begin();
+    }
     ui->pushSearch->setEnabled(false);
     ui->pushStop->setEnabled(true);
     timeLine->stop();
@@ -182,6 +197,44 @@ void MainWindow::StopSearch()
     manager->stopSearch();
     // The same idle state as a search that ran out by itself.
     onSearchEnded();
+    if (!ui->checkKeepSearching->isChecked())
+        listWatch->end();
+}
+
+void MainWindow::onSearchRanOut()
+{
+    if (!listWatch->isActive())
+        return;
+    listWatch->searchEnded();
+    if (!ui->checkKeepSearching->isChecked()) {
+        listWatch->end();
+        return;
+    }
+    // Once the manager has finished ending this one.
+    QTimer::singleShot(0, this, [this] {
+        if (listWatch->isActive() && ui->checkKeepSearching->isChecked() && ui->pushSearch->isEnabled())
+            StartSearch();
+    });
+}
+
+void MainWindow::onKeepSearchingToggled(bool on)
+{
+    Settings::instance()->setValue(keepSearchingKey, on);
+    const bool searching = ui->pushStop->isEnabled();
+    if (on) {
+        // The rows already found are the devices that were there.
+        listWatch->begin();
+        if (!searching)
+            StartSearch();
+    } else if (!searching) {
+        listWatch->end();
+    }
+    // Turned off during a search, the watch ends with that search.
+}
+
+void MainWindow::showCount(const QString &devices)
+{
+    countLabel->setText(devices + listWatch->summary());
 }
 
 void MainWindow::onSearchEnded()
@@ -196,7 +249,10 @@ void MainWindow::onSearchEnded()
 
 void MainWindow::onDataReady(BaseDeviceInfo info)
 {
-    deviceList->addRecord(info);
+    if (listWatch->isActive())
+        listWatch->heard(info);
+    else
+        deviceList->addRecord(info);
 }
 
 BaseDeviceInfo MainWindow::selectedRecord() const

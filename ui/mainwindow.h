@@ -8,6 +8,7 @@ class AlsoSearchAt;
 class DeviceList;
 class DeviceManager;
 class NetworkChoice;
+class ListWatch;
 class QAction;
 class QLabel;
 class QTimeLine;
@@ -41,6 +42,9 @@ private slots:
 private:
     void onDataReady(BaseDeviceInfo info);
     void onSearchEnded();
+    void onSearchRanOut();
+    void onKeepSearchingToggled(bool on);
+    void showCount(const QString &devices);
     void onSetup();
     void onItemDoubleClicked(QTreeWidgetItem *item, int column);
     void onOpenWeb();
@@ -67,4 +71,5 @@ private:
     QAction *saveAction = nullptr;
     NetworkChoice *networks = nullptr;
     AlsoSearchAt *alsoSearchAt = nullptr;
+    ListWatch *listWatch = nullptr;
 };

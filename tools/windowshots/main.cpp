@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -105,5 +106,32 @@ int main(int argc, char *argv[])
     onePerDevice->setFocus();
     QTest::keyClick(onePerDevice, Qt::Key_Space);
     tree->setFocus();
-    return save(window, folder, QStringLiteral("one-row-per-device")) ? 0 : 1;
+    if (!save(window, folder, QStringLiteral("one-row-per-device")))
+        return 1;
+
+    // Keep searching while a box is plugged in and another unplugged, when
+    // the simulator takes commands from the file SKELVO_DEVSIM_CONTROL.
+    const QString controlPath = qEnvironmentVariable("SKELVO_DEVSIM_CONTROL");
+    if (controlPath.isEmpty())
+        return 0;
+    QFile control(controlPath);
+    if (!control.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        QTextStream(stderr) << "cannot write to " << controlPath << Qt::endl;
+        return 1;
+    }
+    window.findChild<QCheckBox *>(QStringLiteral("checkKeepSearching"))->click();
+    control.write("add family=orvel,ip=10.232.0.53,name=Dosing%20pump%20east,serial=44,fw=1.c,mac=70:b3:d5:01:02:05\n"
+                  "remove tavik 10.232.0.42\n");
+    control.flush();
+    const auto greyed = [tree](const QString &ip) {
+        const QList<QTreeWidgetItem *> rows = tree->findItems(ip, Qt::MatchExactly, 0);
+        return !rows.isEmpty() && rows.first()->data(0, Qt::ForegroundRole).isValid();
+    };
+    if (!waitFor([&] { return greyed(QStringLiteral("10.232.0.42")) && !tree->findItems(QStringLiteral("10.232.0.53"), Qt::MatchExactly, 0).isEmpty(); },
+                 40000)) {
+        QTextStream(stderr) << "the watched list did not show the change" << Qt::endl;
+        return 1;
+    }
+    tree->clearSelection();
+    return save(window, folder, QStringLiteral("keep-searching")) ? 0 : 1;
 }
