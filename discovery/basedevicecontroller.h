@@ -4,8 +4,10 @@
 #include "linkconfig.h"
 
 #include <QObject>
+#include <QSharedPointer>
 
 class BaseDeviceWorker;
+class QSemaphore;
 class QThread;
 class QWidget;
 
@@ -23,6 +25,9 @@ public:
     virtual void openSetupDialog(QWidget *parent, BaseDeviceInfo info) = 0;
 
     void startWorkerThread();
+    // Has the worker open its sockets for the coming search, on its thread
+    // (BaseDeviceWorker::openSocketsAhead); `opened` is released once it has.
+    void openSocketsAhead(const QSharedPointer<QSemaphore> &opened);
 
 public slots:
     virtual void SettingsApplied(QString msg) = 0;

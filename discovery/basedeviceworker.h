@@ -43,6 +43,11 @@ public:
     // sets them before the worker starts.
     void setExtraTargets(const QList<QHostAddress> &targets);
 
+    // Opens the sockets that the next Start keeps and probes from. A search
+    // calls it on every family before the first probe leaves, so that no
+    // family's opening holds up the reading of another's replies.
+    virtual void openSocketsAhead();
+
 public slots:
     virtual void processIncomingDatagram(const QNetworkDatagram &datagram) = 0;
     virtual void Start() = 0;
@@ -64,4 +69,5 @@ protected:
 
 private:
     QList<QHostAddress> extraTargets;
+    bool openedAhead = false;
 };
