@@ -40,11 +40,22 @@ struct Options
     QCommandLineOption target{QStringLiteral("target"),
                               CliParser::tr("Also probe this unicast or directed-broadcast address (repeatable)."),
                               QStringLiteral("ADDRESS")};
+    QCommandLineOption networkInterface{QStringLiteral("interface"),
+                                 CliParser::tr("scan, set tavik: search only through this network interface: its name, "
+                                               "readable name or one of its addresses (repeatable)."),
+                                 QStringLiteral("NAME")};
     QCommandLineOption automatic{QStringLiteral("automatic"), CliParser::tr("set: obtain the address automatically.")};
     QCommandLineOption ip{QStringLiteral("ip"), CliParser::tr("set: the fixed IP address."), QStringLiteral("A")};
     QCommandLineOption mask{QStringLiteral("mask"), CliParser::tr("set: the subnet mask."), QStringLiteral("M")};
     QCommandLineOption gateway{QStringLiteral("gateway"), CliParser::tr("set: the default gateway."),
                                QStringLiteral("G")};
+    QCommandLineOption serial{QStringLiteral("serial"),
+                              CliParser::tr("set orveldevs: only if the device at ADDRESS has serial number S."),
+                              QStringLiteral("S")};
+    QCommandLineOption noCheck{QStringLiteral("no-check"),
+                               CliParser::tr("set orveldevs: connect without first looking which devices answer from "
+                                             "ADDRESS. Where several share the address, the settings reach whichever "
+                                             "answers the connection first, which may be the wrong device.")};
     QCommandLineOption log{QStringLiteral("log"), CliParser::tr("Write log lines to FILE instead of the program's log."),
                            QStringLiteral("FILE")};
 };
@@ -56,21 +67,27 @@ void setUp(QCommandLineParser &parser, const Options &options)
         "\n"
         "Commands:\n"
         "  scan [--seconds N] [--family F]... [--format table|json|csv] [--all] [--target ADDRESS]...\n"
+        "       [--interface NAME]...\n"
         "      Search and list the devices found.\n"
+        "  interfaces [--format table|json] [--interface NAME]...\n"
+        "      List the network interfaces a scan searches.\n"
         "  get ADDRESS\n"
         "      Print the network settings of the OrvelDevs device at ADDRESS as JSON.\n"
-        "  set tavik SERIAL (--automatic | --ip A --mask M --gateway G)\n"
-        "  set orveldevs ADDRESS (--automatic | --ip A --mask M --gateway G)\n"
-        "      Give a device new network settings.\n"
+        "  set tavik SERIAL (--automatic | --ip A --mask M --gateway G) [--interface NAME]...\n"
+        "  set orveldevs ADDRESS [--serial S | --no-check] (--automatic | --ip A --mask M --gateway G)\n"
+        "      Give a device new network settings. Before connecting, set orveldevs searches for 2 s for\n"
+        "      OrvelDevs devices at ADDRESS and refuses when more than one answers from it.\n"
         "\n"
         "Exit status: 0 success (scan: at least one device); 1 nothing found, no answer in time or no connection;\n"
-        "2 bad usage; 3 the device answered with an error; 4 no usable network interface; 130 interrupted."));
+        "2 bad usage; 3 the device answered with an error; 4 no usable network interface; 5 set orveldevs: more\n"
+        "than one device, or not the device with --serial, answers from ADDRESS (nothing was sent); 130 interrupted."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({options.seconds, options.family, options.format, options.all, options.target,
-                       options.automatic, options.ip, options.mask, options.gateway, options.log});
-    parser.addPositionalArgument(QStringLiteral("command"), CliParser::tr("scan, get or set, and its arguments."),
+                       options.networkInterface, options.automatic, options.ip, options.mask, options.gateway,
+                       options.serial, options.noCheck, options.log});
+    parser.addPositionalArgument(QStringLiteral("command"), CliParser::tr("scan, get, set or interfaces, and its arguments."),
                                  QStringLiteral("command [arguments]"));
 }
 
@@ -124,6 +141,13 @@ bool parseSettings(const QCommandLineParser &parser, const Options &options, Cli
     return true;
 }
 
+// Checked against the system's interfaces later (InterfacesCommand::resolve),
+// for every command that takes the option.
+void takeInterfaces(const QCommandLineParser &parser, const Options &options, CliRequest *request)
+{
+    request->interfaces = parser.values(options.networkInterface);
+}
+
 } // namespace
 
 bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString *error)
@@ -147,7 +171,7 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
 
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty()) {
-        *error = tr("no command given (scan, get or set); see --help");
+        *error = tr("no command given (scan, get, set or interfaces); see --help");
         return false;
     }
     const QString command = positional.first();
@@ -157,6 +181,7 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
                                                           &options.all, &options.target};
     const QList<const QCommandLineOption *> setOptions = {&options.automatic, &options.ip, &options.mask,
                                                          &options.gateway};
+    const QList<const QCommandLineOption *> addressCheckOptions = {&options.serial, &options.noCheck};
     auto refuseOptions = [&](const QList<const QCommandLineOption *> &foreign) {
         for (const QCommandLineOption *option : foreign) {
             if (parser.isSet(*option)) {
@@ -173,7 +198,7 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
             *error = tr("scan takes no arguments: %1").arg(positional.at(1));
             return false;
         }
-        if (!refuseOptions(setOptions))
+        if (!refuseOptions(setOptions) || !refuseOptions(addressCheckOptions))
             return false;
         request->seconds = SearchLoop::defaultMs / 1000;
         if (parser.isSet(options.seconds) && !parseSeconds(parser.value(options.seconds), &request->seconds)) {
@@ -208,6 +233,7 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
             }
         }
         request->allReplies = parser.isSet(options.all);
+        takeInterfaces(parser, options, request);
         for (const QString &target : parser.values(options.target)) {
             quint32 value = 0;
             if (!AddressRules::parseTyped(target, &value)) {
@@ -219,9 +245,34 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
         return true;
     }
 
+    if (command == QLatin1String("interfaces")) {
+        request->command = CliRequest::Command::Interfaces;
+        if (positional.size() != 1) {
+            *error = tr("interfaces takes no arguments: %1").arg(positional.at(1));
+            return false;
+        }
+        if (!refuseOptions({&options.seconds, &options.family, &options.all, &options.target}) || !refuseOptions(setOptions)
+            || !refuseOptions(addressCheckOptions))
+            return false;
+        if (parser.isSet(options.format)) {
+            const QString format = parser.value(options.format);
+            if (format == QLatin1String("table"))
+                request->format = CliRequest::Format::Table;
+            else if (format == QLatin1String("json"))
+                request->format = CliRequest::Format::Json;
+            else {
+                *error = tr("unknown format for interfaces: %1 (table or json)").arg(format);
+                return false;
+            }
+        }
+        takeInterfaces(parser, options, request);
+        return true;
+    }
+
     if (command == QLatin1String("get")) {
         request->command = CliRequest::Command::Get;
-        if (!refuseOptions(scanOptions) || !refuseOptions(setOptions))
+        if (!refuseOptions(scanOptions) || !refuseOptions(setOptions) || !refuseOptions(addressCheckOptions)
+            || !refuseOptions({&options.networkInterface}))
             return false;
         if (positional.size() != 2) {
             *error = tr("usage: get ADDRESS");
@@ -244,6 +295,14 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
         }
         const QString family = positional.at(1);
         if (family == QLatin1String("tavik")) {
+            // A Tavik device is set by its serial number, whatever its address.
+            const QString setTavik = QStringLiteral("set tavik");
+            for (const QCommandLineOption *option : addressCheckOptions) {
+                if (parser.isSet(*option)) {
+                    *error = tr("--%1 does not belong to \"%2\"").arg(option->names().constFirst(), setTavik);
+                    return false;
+                }
+            }
             request->command = CliRequest::Command::SetTavik;
             request->serialNumber = positional.at(2);
             if (request->serialNumber.isEmpty()) {
@@ -255,12 +314,30 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
                              .arg(RecordWriter::visibleText(request->serialNumber));
                 return false;
             }
+            takeInterfaces(parser, options, request);
         } else if (family == QLatin1String("orveldevs")) {
             request->command = CliRequest::Command::SetOrvelDevs;
+            // A connection to one address goes where the system routes it.
+            if (parser.isSet(options.networkInterface)) {
+                *error = tr("--interface does not belong to \"set orveldevs\"");
+                return false;
+            }
             request->address = positional.at(2);
             if (!AddressRules::isAddress(request->address)) {
                 *error = tr("not an IPv4 address: %1").arg(request->address);
                 return false;
+            }
+            request->checkAddress = !parser.isSet(options.noCheck);
+            if (parser.isSet(options.serial)) {
+                if (!request->checkAddress) {
+                    *error = tr("--serial needs the check that --no-check skips");
+                    return false;
+                }
+                request->expectedSerial = parser.value(options.serial);
+                if (request->expectedSerial.isEmpty()) {
+                    *error = tr("the serial number is empty");
+                    return false;
+                }
             }
         } else {
             *error = tr("only tavik and orveldevs devices can be set up, not: %1").arg(family);
@@ -269,7 +346,7 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
         return parseSettings(parser, options, request, error);
     }
 
-    *error = tr("unknown command: %1 (scan, get or set)").arg(command);
+    *error = tr("unknown command: %1 (scan, get, set or interfaces)").arg(command);
     return false;
 }
 

@@ -1,7 +1,7 @@
-#include "basedeviceworker.h"
 #include "clirequest.h"
 #include "console.h"
 #include "exitstatus.h"
+#include "interfacescommand.h"
 #include "logger.h"
 #include "quitsignalcatcher.h"
 #include "scancommand.h"
@@ -43,11 +43,20 @@ int main(int argc, char *argv[])
     else
         Logger::init(request.logFile);
 
-    if (request.command == CliRequest::Command::Scan && BaseDeviceWorker::usableAddresses().isEmpty()) {
-        Console::errLine(QCoreApplication::translate(
-            "SetupCommand", "no usable network interface (an IPv4 address on an interface that is up)"));
-        return ExitStatus::noInterface;
+    // The commands that broadcast: through the chosen interfaces, or none.
+    if (request.command == CliRequest::Command::Scan || request.command == CliRequest::Command::SetTavik
+        || request.command == CliRequest::Command::Interfaces) {
+        QStringList warnings;
+        const int status = InterfacesCommand::resolve(&request, &error, &warnings);
+        for (const QString &warning : std::as_const(warnings))
+            Console::errLine(warning);
+        if (status != ExitStatus::success) {
+            Console::errLine(error);
+            return status;
+        }
     }
+    if (request.command == CliRequest::Command::Interfaces)
+        return InterfacesCommand::list(request);
 
     QuitSignalCatcher interrupts;
     QObject *command = nullptr;

@@ -1,14 +1,17 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "alsosearchat.h"
 #include "devicelist.h"
 #include "devicemanager.h"
 #include "escapeclearsfilter.h"
 #include "families.h"
 #include "familycontrollers.h"
 #include "keyintooltip.h"
+#include "networkchoice.h"
 #include "recordwriter.h"
 #include "settings.h"
+#include "setupguard.h"
 #include "version.h"
 
 #include <QAction>
@@ -98,11 +101,23 @@ MainWindow::MainWindow(QWidget *parent)
     });
     ui->lineFilter->setPlaceholderText(tr("Filter by address, name, serial number, firmware or MAC (%1)")
                                            .arg(QKeySequence(QKeySequence::Find).toString(QKeySequence::NativeText)));
+    alsoSearchAt = new AlsoSearchAt(this);
+    ui->filterLayout->addWidget(alsoSearchAt->button());
     new EscapeClearsFilter(ui->lineFilter);
     connect(ui->lineFilter, &QLineEdit::textChanged, deviceList, &DeviceList::setFilter);
     connect(ui->lineFilter, &QLineEdit::returnPressed, this, &MainWindow::focusList);
     setUpKeys();
     nameControls();
+
+    networks = new NetworkChoice(ui->filterLayout, statusBar(), this);
+    manager->setInterfaceChoice(networks->choice());
+    connect(networks, &NetworkChoice::changed, this, [this](const InterfaceChoice &choice) {
+        manager->setInterfaceChoice(choice);
+        // What the user just chose is what the list shows next.
+        if (ui->pushStop->isEnabled())
+            StopSearch();
+        StartSearch();
+    });
 
     StartSearch();
     // After the probes are on their way: measuring the texts is the slowest
@@ -150,6 +165,10 @@ void MainWindow::StartSearch()
     timeLine->stop();
     timeLine->setCurrentTime(0);
     timeLine->start();
+    const QList<QHostAddress> targets = alsoSearchAt->targets();
+    deviceList->setOutsideNetworks(OutsideNetworks(OutsideNetworks::workstationNetworks(), targets));
+    manager->setExtraTargets(targets);
+    networks->searchStarted();
     manager->startSearch();
 }
 
@@ -166,6 +185,7 @@ void MainWindow::onSearchEnded()
     ui->pushStop->setEnabled(false);
     ui->progressBar->hide();
     timeLine->stop();
+    networks->searchEnded();
     deviceList->fitColumnsToFoundRows();
 }
 
@@ -188,13 +208,28 @@ void MainWindow::onSelectionChanged()
 
 void MainWindow::onSetup()
 {
-    manager->openSetup(this, selectedRecord());
+    openSetupFor(selectedRecord());
 }
 
 void MainWindow::onItemDoubleClicked(QTreeWidgetItem *item, int)
 {
     if (item)
-        manager->openSetup(this, DeviceList::recordOf(item));
+        openSetupFor(DeviceList::recordOf(item));
+}
+
+void MainWindow::openSetupFor(const BaseDeviceInfo &record)
+{
+    if (!SetupGuard::setsByAddress(record)) {
+        manager->openSetup(this, record);
+        return;
+    }
+    const QList<BaseDeviceInfo> others = deviceList->sharingAddressWith(record);
+    if (!others.isEmpty()) {
+        SetupGuard::refuse(this, record, others);
+        return;
+    }
+    const QList<WorkstationNetwork> missed = deviceList->missedNetworks(record);
+    manager->openSetup(this, record, missed.isEmpty() ? QString() : SetupGuard::unreachableNote(missed));
 }
 
 void MainWindow::onOpenWeb()
@@ -321,10 +356,13 @@ void MainWindow::saveList()
 void MainWindow::writeList(const QString &path, bool json)
 {
     const QList<BaseDeviceInfo> records = deviceList->shownRecords();
+    QList<RecordWriter::Marks> marks;
+    for (const BaseDeviceInfo &record : records)
+        marks.append(deviceList->marksOf(record));
     // One JSON document (an array of the records), as a program that opens
     // a .json file expects; JSON Lines is the console's stream form.
     const QByteArray content =
-        RecordWriter::document(records, json ? RecordWriter::Format::JsonArray : RecordWriter::Format::Csv);
+        RecordWriter::document(records, json ? RecordWriter::Format::JsonArray : RecordWriter::Format::Csv, marks);
 
     // Written beside the file and renamed over it at the end, so a failure
     // leaves neither a partial list nor a damaged earlier one.

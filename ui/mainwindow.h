@@ -4,8 +4,10 @@
 
 #include <QMainWindow>
 
+class AlsoSearchAt;
 class DeviceList;
 class DeviceManager;
+class NetworkChoice;
 class QAction;
 class QLabel;
 class QTimeLine;
@@ -44,6 +46,7 @@ private:
     void onOpenWeb();
     void onSelectionChanged();
     BaseDeviceInfo selectedRecord() const;
+    void openSetupFor(const BaseDeviceInfo &record);
 
     void placeForFirstRun();
     void setUpKeys();
@@ -62,4 +65,6 @@ private:
     DeviceList *deviceList = nullptr;
     QLabel *countLabel = nullptr;
     QAction *saveAction = nullptr;
+    NetworkChoice *networks = nullptr;
+    AlsoSearchAt *alsoSearchAt = nullptr;
 };

@@ -200,7 +200,7 @@ struct Builder
     bool add(Device d, QString *error)
     {
         const quint32 ip = d.address.toIPv4Address();
-        if (usedPerFamily[int(d.family)].contains(ip)) {
+        if (usedPerFamily[int(d.family)].contains(ip) && !d.sharesAddress) {
             *error = QStringLiteral("two %1 devices on %2").arg(simulatorName(d.family), d.address.toString());
             return false;
         }
@@ -233,7 +233,8 @@ bool parseDevice(const QString &definition, Builder *builder, QString *error)
         QStringLiteral("family"), QStringLiteral("ip"), QStringLiteral("name"), QStringLiteral("name1"),
         QStringLiteral("name2"), QStringLiteral("serial"), QStringLiteral("fw"), QStringLiteral("fwflag"),
         QStringLiteral("mac"), QStringLiteral("f0"), QStringLiteral("ipmode"), QStringLiteral("netmask"),
-        QStringLiteral("gateway"), QStringLiteral("reported"), QStringLiteral("confirmend"), QStringLiteral("fault")};
+        QStringLiteral("gateway"), QStringLiteral("reported"), QStringLiteral("confirmend"), QStringLiteral("fault"),
+        QStringLiteral("shared")};
     for (const QString &key : order)
         if (!known.contains(key)) {
             *error = QStringLiteral("unknown device key \"%1\"").arg(key);
@@ -334,6 +335,11 @@ bool parseDevice(const QString &definition, Builder *builder, QString *error)
     }
     if (has("fault") && !parseFaults(text("fault"), &d.faults, error))
         return false;
+    if (has("shared")) {
+        if (text("shared") != QLatin1String("yes"))
+            return fail(QStringLiteral("shared takes yes"));
+        d.sharesAddress = true;
+    }
 
     switch (family) {
     case Family::Old:
@@ -549,6 +555,10 @@ line end, %22 a quotation mark, %C3%A9 an e with acute accent.
                  orvel: the inet_address config.get reports; the service
                  listens on this address too
   fault=FAULTS   see below
+  shared=yes     the device may answer from the address of an earlier device
+                 of its family (an address conflict): broadcasts reach both,
+                 probes and connections to the address the earlier one only.
+                 Give it a mac= and serial= of its own.
 
 Defaults: names OLD-DEV-k, NEW-kkk, Tavik-k, OrvelDev-k; serials OLDSNkkkkkk,
 Nkkkkkk, TVkkkkkk, k mod 256; firmware 4.20, 2.05, 1.07, 1.10; MAC
@@ -604,6 +614,7 @@ outside printable ASCII, and the backslash, as \xNN:
   ignored port P from IP:PORT to DEST: N bytes BYTES
   tavik-set RESULT DEVICE-IP|- from IP:PORT: BYTES
         RESULT: applied, bad-crc, silent, unknown-serial, malformed
+  connection LOCAL-IP from IP:PORT                  (a TCP connection accepted)
   rpc LOCAL-IP METHOD from IP:PORT [FAULTS]: BYTES  (METHOD (not-json) if so)
   settings DEVICE-IP ipmode=N address=A netmask=M gateway=G
   devsim stopped

@@ -83,6 +83,10 @@ struct Device
     QHostAddress reportedAddress;    // orvel: inet_address in config.get, also served
     NetworkSettings settings;
     Faults faults;
+    // Answers from the address of an earlier device of its family, as boxes
+    // with one factory address do: broadcasts reach it, but what is sent to
+    // the address (a probe, a connection) reaches the earlier device.
+    bool sharesAddress = false;
 };
 
 struct Options

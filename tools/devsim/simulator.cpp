@@ -59,7 +59,10 @@ Simulator::Simulator(const Options &options, QObject *parent)
     clock.start();
     for (int i = 0; i < devices.size(); ++i) {
         devicesOfFamily[int(devices[i].family)].append(i);
-        deviceAtAddress[int(devices[i].family)].insert(devices[i].address.toIPv4Address(), i);
+        // What is sent to a shared address reaches the device that had it first.
+        QHash<quint32, int> &byAddress = deviceAtAddress[int(devices[i].family)];
+        if (!byAddress.contains(devices[i].address.toIPv4Address()))
+            byAddress.insert(devices[i].address.toIPv4Address(), i);
     }
 }
 
