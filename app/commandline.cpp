@@ -16,8 +16,8 @@ namespace {
 QCommandLineOption describe(QCommandLineParser &parser)
 {
     parser.setApplicationDescription(CommandLine::tr(
-        "Finds network devices of the old and new binary protocols, Tavik and OrvelDevs on every IPv4 network\n"
-        "of this computer and lists them; Tavik and OrvelDevs devices can be given new network settings.\n"
+        "Finds network devices of every Skelvo family on every IPv4 network of this computer and lists them;\n"
+        "Tavik and OrvelDevs devices can be given new network settings.\n"
         "Every start broadcasts discovery probes on all network interfaces."));
     // -reverse must stay one word for Qt, not -r -e -v -e...
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);

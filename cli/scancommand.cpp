@@ -55,6 +55,10 @@ void ScanCommand::start()
         progressTimer->start(progressIntervalMs);
         showProgress();
     }
+    // Every family's sockets first: replies to the first probe are read only
+    // once all have been sent, and a capped buffer fills meanwhile.
+    for (BaseDeviceWorker *worker : std::as_const(workers))
+        worker->openSocketsAhead();
     for (BaseDeviceWorker *worker : std::as_const(workers))
         worker->Start();
     const int granted = BaseDeviceWorker::grantedReceiveBufferBytes();

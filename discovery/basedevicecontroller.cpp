@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSemaphore>
 #include <QThread>
 
 #if defined(__SANITIZE_THREAD__)
@@ -78,6 +79,21 @@ void BaseDeviceController::startWorkerThread()
         Qt::DirectConnection);
 #endif
     thread->start(QThread::InheritPriority);
+}
+
+void BaseDeviceController::openSocketsAhead(const QSharedPointer<QSemaphore> &opened)
+{
+    if (!worker || !thread) {
+        opened->release();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        worker,
+        [worker = worker, opened] {
+            worker->openSocketsAhead();
+            opened->release();
+        },
+        Qt::QueuedConnection);
 }
 
 void BaseDeviceController::setExtraTargets(const QList<QHostAddress> &targets)

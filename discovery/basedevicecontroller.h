@@ -7,8 +7,10 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QSharedPointer>
 
 class BaseDeviceWorker;
+class QSemaphore;
 class QThread;
 class QWidget;
 
@@ -26,6 +28,9 @@ public:
     virtual void openSetupDialog(QWidget *parent, BaseDeviceInfo info) = 0;
 
     void startWorkerThread();
+    // Has the worker open its sockets for the coming search, on its thread
+    // (BaseDeviceWorker::openSocketsAhead); `opened` is released once it has.
+    void openSocketsAhead(const QSharedPointer<QSemaphore> &opened);
 
     // Addresses the worker's next probes also go to
     // (BaseDeviceWorker::setExtraTargets), before the next start.

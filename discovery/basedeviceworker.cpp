@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <utility>
 
 namespace {
 const char *const interfaceNameProperty = "interfaceName";
@@ -54,8 +55,16 @@ void BaseDeviceWorker::Stop()
     closeSockets();
 }
 
+void BaseDeviceWorker::openSocketsAhead()
+{
+    openSockets();
+    openedAhead = true;
+}
+
 void BaseDeviceWorker::openSockets()
 {
+    if (std::exchange(openedAhead, false) && !sockets.isEmpty())
+        return;
     const bool hadSockets = !sockets.isEmpty();
     qDeleteAll(sockets);
     sockets.clear();
@@ -143,6 +152,7 @@ void BaseDeviceWorker::sendBroadcast(const QByteArray &payload, quint16 port)
 
 void BaseDeviceWorker::closeSockets()
 {
+    openedAhead = false;
     if (sockets.isEmpty())
         return;
     for (QUdpSocket *socket : std::as_const(sockets)) {

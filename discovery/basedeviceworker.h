@@ -44,6 +44,11 @@ public:
     // sets them before the worker starts.
     void setExtraTargets(const QList<QHostAddress> &targets);
 
+    // Opens the sockets that the next Start keeps and probes from. A search
+    // calls it on every family before the first probe leaves, so that no
+    // family's opening holds up the reading of another's replies.
+    virtual void openSocketsAhead();
+
 public slots:
     // Takes effect when the sockets open next; until then, every interface.
     void setInterfaceChoice(const InterfaceChoice &choice);
@@ -70,4 +75,5 @@ private:
     InterfaceChoice interfaceChoice;
     // The extra targets that leave through a chosen interface.
     QList<QHostAddress> chosenTargets;
+    bool openedAhead = false;
 };

@@ -3,6 +3,15 @@
 #include "basedevicecontroller.h"
 
 #include <QDebug>
+#include <QSemaphore>
+
+namespace {
+
+// Opening a family's sockets takes a millisecond or two; the window waits no
+// longer than this for all of them, even on a busy machine.
+constexpr int socketsAheadWaitMs = 250;
+
+} // namespace
 
 DeviceManager::DeviceManager(QObject *parent)
     : QObject(parent)
@@ -44,6 +53,13 @@ void DeviceManager::setInterfaceChoice(const InterfaceChoice &choice)
 void DeviceManager::startSearch()
 {
     search->start();
+    // Every family's sockets are open before the first probe leaves. A
+    // worker busy elsewhere (an OrvelDevs setup waits up to 1 s for its
+    // connection) opens its own when it starts, as the others' probes go.
+    auto opened = QSharedPointer<QSemaphore>::create();
+    for (BaseDeviceController *controller : std::as_const(controllers))
+        controller->openSocketsAhead(opened);
+    opened->tryAcquire(int(controllers.size()), socketsAheadWaitMs);
     emit startAll();
 }
 

@@ -193,10 +193,6 @@
         <translation>--interface gehört nicht zu &quot;set orveldevs&quot;</translation>
     </message>
     <message>
-        <source></source>
-        <translation></translation>
-    </message>
-    <message>
         <source>--serial needs the check that --no-check skips</source>
         <translation>--serial braucht die Prüfung, die --no-check auslässt</translation>
     </message>
@@ -291,12 +287,12 @@ nichts gesendet); 130 abgebrochen.</translation>
 <context>
     <name>CommandLine</name>
     <message>
-        <source>Finds network devices of the old and new binary protocols, Tavik and OrvelDevs on every IPv4 network
-of this computer and lists them; Tavik and OrvelDevs devices can be given new network settings.
+        <source>Finds network devices of every Skelvo family on every IPv4 network of this computer and lists them;
+Tavik and OrvelDevs devices can be given new network settings.
 Every start broadcasts discovery probes on all network interfaces.</source>
-        <translation>Findet Netzwerkgeräte des alten und des neuen Binärprotokolls, Tavik- und OrvelDevs-Geräte in jedem
-IPv4-Netz dieses Computers und listet sie auf; Tavik- und OrvelDevs-Geräte erhalten auf Wunsch neue
-Netzwerkeinstellungen. Jeder Start sendet Suchanfragen als Broadcast über alle Netzwerkschnittstellen.</translation>
+        <translation>Findet Netzwerkgeräte jeder Skelvo-Familie in jedem IPv4-Netz dieses Computers und listet sie auf;
+Tavik- und OrvelDevs-Geräte erhalten auf Wunsch neue Netzwerkeinstellungen.
+Jeder Start sendet Suchanfragen als Broadcast über alle Netzwerkschnittstellen.</translation>
     </message>
     <message>
         <source>Unexpected argument: %1</source>

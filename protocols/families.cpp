@@ -17,15 +17,14 @@ BaseDeviceWorker *create()
 
 } // namespace
 
-const QList<Family> &all()
+QList<Family> knownFamilies()
 {
-    static const QList<Family> families = {
+    return {
         {DeviceType::OldProtocol, QLatin1String("old"), &create<OldProtocolWorker>, true},
         {DeviceType::NewProtocol, QLatin1String("new"), &create<NewProtocolWorker>, true},
         {DeviceType::Tavik, QLatin1String("tavik"), &create<TavikWorker>, false},
         {DeviceType::OrvelDevs, QLatin1String("orveldevs"), &create<OrvelDevsWorker>, true},
     };
-    return families;
 }
 
 const Family *byCode(qint32 code)

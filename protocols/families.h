@@ -22,8 +22,13 @@ struct Family
 };
 
 // In search order: the order a search starts the families and a listing
-// shows them.
+// shows them. Defined alone in familytable.cpp, so that a test can link a
+// table of its own in its place.
 const QList<Family> &all();
+
+// The rows of the families this program knows, in search order: what all()
+// holds.
+QList<Family> knownFamilies();
 
 // Null for a code or name of no family.
 const Family *byCode(qint32 code);

@@ -45,6 +45,14 @@ public:
     }
 
     QAtomicInt startCount = 0;
+    QAtomicInt aheadCount = 0;
+    // Steps of every test worker, counted together: when each last opened
+    // its sockets ahead and last started. Read after startCount.
+    static inline QAtomicInt steps = 0;
+    QAtomicInt openedAheadAt = 0;
+    QAtomicInt startedAt = 0;
+    // The latest Start probed from the sockets opened ahead of it.
+    bool probedFromAhead = false;
     QAtomicInt stopCount = 0;
     QAtomicPointer<QThread> configThread = nullptr;
     QAtomicPointer<QThread> startThread = nullptr;
@@ -68,11 +76,22 @@ public slots:
     void Start() override
     {
         startThread.storeRelease(QThread::currentThread());
+        startedAt.storeRelaxed(++steps);
+        if (opensSockets) {
+            openSockets();
+            probedFromAhead = !sockets.isEmpty() && sockets == aheadSockets;
+            sendBroadcast(probe, port);
+        }
         ++startCount;
-        if (!opensSockets)
-            return;
-        openSockets();
-        sendBroadcast(probe, port);
+    }
+    void openSocketsAhead() override
+    {
+        if (opensSockets) {
+            BaseDeviceWorker::openSocketsAhead();
+            aheadSockets = sockets;
+        }
+        openedAheadAt.storeRelaxed(++steps);
+        ++aheadCount;
     }
     void Stop() override
     {
@@ -90,6 +109,7 @@ public slots:
     void reportDevice(const BaseDeviceInfo &info) { emit dataReady(info); }
 
 private:
+    QList<QUdpSocket *> aheadSockets;
     quint16 port;
     mutable QMutex mutex;
     QList<QNetworkDatagram> datagrams;

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <limits>
+
 namespace {
 constexpr quint16 probePort = 47002;
 
@@ -52,6 +54,7 @@ private slots:
     void initTestCase();
     void addControllerStartsThreadsAndRelaysRecords();
     void startAndStopReachEveryWorker();
+    void everyFamilyOpensBeforeTheFirstProbe();
     void searchTiming();
     void openSetupRoutesByType_data();
     void openSetupRoutesByType();
@@ -109,6 +112,33 @@ void tst_DeviceManager::startAndStopReachEveryWorker()
         QTRY_COMPARE(c->testWorker()->stopCount.loadAcquire(), 2);
     QCOMPARE(log.messages(), (QStringList{QStringLiteral("Search started."), QStringLiteral("Search started."),
                                           QStringLiteral("Search stoped."), QStringLiteral("Search stoped.")}));
+}
+
+void tst_DeviceManager::everyFamilyOpensBeforeTheFirstProbe()
+{
+    LogCapture log;
+    DeviceManager manager;
+    const QList<TestController *> controllers = addFamilies(manager, {0, 1, 2, 3}, true);
+    for (int search = 1; search <= 2; ++search) {
+        manager.startSearch();
+        for (TestController *c : controllers)
+            QTRY_COMPARE(c->testWorker()->startCount.loadAcquire(), search);
+        int lastOpened = 0;
+        int firstStarted = std::numeric_limits<int>::max();
+        for (TestController *c : controllers) {
+            const TestWorker *worker = c->testWorker();
+            QCOMPARE(worker->aheadCount.loadRelaxed(), search);
+            QVERIFY(worker->probedFromAhead);
+            lastOpened = qMax(lastOpened, worker->openedAheadAt.loadRelaxed());
+            firstStarted = qMin(firstStarted, worker->startedAt.loadRelaxed());
+        }
+        QVERIFY2(lastOpened < firstStarted, qPrintable(QStringLiteral("last opened at step %1, first started at %2")
+                                                           .arg(lastOpened).arg(firstStarted)));
+    }
+    // Opening ahead says nothing of its own: the search's lines and the
+    // probes, as before.
+    QCOMPARE(log.messages().count(QStringLiteral("Search started.")), 2);
+    QCOMPARE(log.messages().filter(QStringLiteral("Sent ")).size(), 8);
 }
 
 void tst_DeviceManager::searchTiming()

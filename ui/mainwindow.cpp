@@ -6,16 +6,13 @@
 #include "devicemanager.h"
 #include "escapeclearsfilter.h"
 #include "families.h"
+#include "familycontrollers.h"
 #include "keyintooltip.h"
 #include "networkchoice.h"
 #include "listwatch.h"
-#include "new/newprotocolcontroller.h"
-#include "old/oldprotocolcontroller.h"
-#include "orveldevs/orveldevscontroller.h"
 #include "recordwriter.h"
 #include "settings.h"
 #include "setupguard.h"
-#include "tavik/tavikcontroller.h"
 #include "version.h"
 
 #include <QAction>
@@ -69,10 +66,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect(timeLine, &QTimeLine::frameChanged, ui->progressBar, &QProgressBar::setValue);
 
     manager = new DeviceManager;
-    manager->addController(new OldProtocolController);
-    manager->addController(new NewProtocolController);
-    manager->addController(new TavikController);
-    manager->addController(new OrvelDevsController);
+    for (BaseDeviceController *controller : FamilyControllers::create())
+        manager->addController(controller);
 
     Settings *settings = Settings::instance();
     deviceList = new DeviceList(ui->treeResults, settings->value(headerStateKey).toByteArray());

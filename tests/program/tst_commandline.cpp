@@ -85,7 +85,7 @@ void tst_CommandLine::answersBeforeSearching_data()
         << QStringList{"-platform", "xcb", "--version"} << "C" << false << 0 << QStringList{versionLine} << QStringList();
     QTest::newRow("--help lists every option")
         << QStringList{"--help"} << "C" << false << 0
-        << QStringList{"Usage: ", "Finds network devices of the old and new binary protocols",
+        << QStringList{"Usage: ", "Finds network devices of every Skelvo family",
                        "-h, --help", "Displays help on commandline options.", "--help-all", "-v, --version",
                        "Displays version information."}
         << QStringList();

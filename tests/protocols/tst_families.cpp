@@ -88,6 +88,12 @@ void tst_Families::searchOrder()
         names.append(family.name);
     QCOMPARE(names, (QStringList{QStringLiteral("old"), QStringLiteral("new"), QStringLiteral("tavik"),
                                  QStringLiteral("orveldevs")}));
+    // The program's table holds the families it knows, no more (a test may
+    // link a table of its own).
+    QStringList known;
+    for (const Families::Family &family : Families::knownFamilies())
+        known.append(family.name);
+    QCOMPARE(known, names);
 }
 
 void tst_Families::lookUpWhatIsNoFamily_data()
