@@ -135,7 +135,7 @@ const char *kindWord(Kind kind)
 QByteArray jsonLine(const Difference &difference)
 {
     QByteArray line = "{\"change\":\"" + QByteArray(kindWord(difference.kind)) + "\","
-                      + RecordWriter::jsonObject(difference.record).mid(1);
+                      + RecordWriter::fieldsJsonObject(difference.record).mid(1);
     if (difference.kind == Kind::Changed) {
         line.chop(1);
         line += ",\"changed\":{";

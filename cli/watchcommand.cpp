@@ -155,7 +155,7 @@ QByteArray WatchCommand::jsonLine(Event event, const QString &time, const BaseDe
 {
     // The record's members follow the event's own, as scan writes them.
     QByteArray line = "{\"event\":\"" + QByteArray(eventWord(int(event))) + "\",\"time\":"
-                      + RecordWriter::jsonString(time) + ',' + RecordWriter::jsonObject(record).mid(1);
+                      + RecordWriter::jsonString(time) + ',' + RecordWriter::fieldsJsonObject(record).mid(1);
     if (!changes.isEmpty()) {
         line.chop(1);
         line += ",\"changed\":{";

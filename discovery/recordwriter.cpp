@@ -184,7 +184,7 @@ QJsonObject toJson(const BaseDeviceInfo &info, Marks marks)
     return object;
 }
 
-QByteArray jsonObject(const BaseDeviceInfo &info, Marks marks)
+QByteArray fieldsJsonObject(const BaseDeviceInfo &info)
 {
     const QStringList fields = fieldsOf(info);
     QByteArray out;
@@ -197,6 +197,14 @@ QByteArray jsonObject(const BaseDeviceInfo &info, Marks marks)
         out += ':';
         appendJsonString(out, fields.at(i));
     }
+    out += '}';
+    return out;
+}
+
+QByteArray jsonObject(const BaseDeviceInfo &info, Marks marks)
+{
+    QByteArray out = fieldsJsonObject(info);
+    out.chop(1);
     for (const auto &[name, on] : {std::pair{&conflictField, marks.conflict}, std::pair{&outsideField, marks.outside}}) {
         out += ',';
         appendJsonString(out, *name);

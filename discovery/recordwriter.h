@@ -65,6 +65,9 @@ QByteArray jsonString(const QString &text);
 
 QJsonObject toJson(const BaseDeviceInfo &info, Marks marks = {});
 QByteArray jsonObject(const BaseDeviceInfo &info, Marks marks = {});  // compact, members in header order
+// The reply's own fields only: for events about one device (watch, compare),
+// where the marks of one whole search do not belong.
+QByteArray fieldsJsonObject(const BaseDeviceInfo &info);
 QByteArray jsonLine(const BaseDeviceInfo &info, Marks marks = {});    // jsonObject and a line feed
 
 QByteArray csvHeader();

@@ -30,6 +30,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 lab_up || exit 1
+# The status line names the interface searched: a name as a workstation has.
+lab_name_workstation_interface eth0 || exit 1
 lab_add_second_address || exit 1
 
 # The window's watch adds and removes devices through this pipe.

@@ -73,6 +73,17 @@ void tst_Compare::compare_data()
     QTest::addRow("duplicate rows of one device are one device")
         << "old.csv" << csvHeader + pump + pump + tavik + pump << "new.json" << pumpJson + "\n" + tavikJson + "\n"
         << "json" << 0 << QByteArray() << QByteArray();
+    // As scan writes them today: the search's marks are no field of the
+    // device and do not make a change.
+    QTest::addRow("lists with conflict and outside marks")
+        << "old.csv"
+        << QByteArray("family,ip,name,serial,firmware,mac,local,conflict,outside\r\n"
+                      "orveldevs,10.232.0.41,Pump,0000002A,1.a,00-1A-2B-3C-4D-5E,10.231.0.1,yes,yes\r\n")
+        << "new.json"
+        << QByteArray(R"({"family":"orveldevs","ip":"10.232.0.41","name":"Pump","serial":"0000002A","firmware":"1.b","mac":"00-1A-2B-3C-4D-5E","local":"10.231.0.1","conflict":false,"outside":false})" "\n")
+        << "json" << 1
+        << QByteArray(R"({"change":"changed","family":"orveldevs","ip":"10.232.0.41","name":"Pump","serial":"0000002A","firmware":"1.b","mac":"00-1A-2B-3C-4D-5E","local":"10.231.0.1","changed":{"firmware":{"old":"1.a","new":"1.b"}}})" "\n")
+        << QByteArray();
     QTest::addRow("added and removed, JSON lines against CSV")
         << "old.json" << tavikJson + "\n" << "new.csv" << csvHeader + pump << "json" << 1
         << QByteArray(R"({"change":"removed","family":"tavik","ip":"10.232.0.31","name":"Tavik-1","serial":"TV000001","firmware":"1.07","mac":"","local":"10.231.0.1"})" "\n"

@@ -112,6 +112,18 @@ QString countText(int shown, int total)
     return QStringLiteral("%1 of %2 devices").arg(shown).arg(total);
 }
 
+// The lab's devices lie outside the workstation's network, so their tool
+// tips say that too; this is the paragraph that counts the replies.
+QString repliesPart(const QString &toolTip)
+{
+    const QStringList paragraphs = toolTip.split(QStringLiteral("\n\n"));
+    for (const QString &paragraph : paragraphs) {
+        if (paragraph.endsWith(QLatin1String(" from this device")))
+            return paragraph;
+    }
+    return QString();
+}
+
 } // namespace
 
 class tst_DeviceList : public QObject
@@ -418,7 +430,7 @@ void tst_DeviceList::oneRowPerDevice()
                 continue;
             const QString replies = item->text(0) == QLatin1String("10.232.2.1") ? QStringLiteral("4") : QStringLiteral("2");
             for (int c = 0; c < 5; ++c)
-                QCOMPARE(w.shownToolTip(item, c), replies + QStringLiteral(" replies from this device"));
+                QCOMPARE(repliesPart(w.shownToolTip(item, c)), replies + QStringLiteral(" replies from this device"));
         }
         QCOMPARE(Settings::instance()->value(QStringLiteral("TreeWidget/oneRowPerDevice")).toBool(), true);
 
@@ -430,7 +442,7 @@ void tst_DeviceList::oneRowPerDevice()
         QTest::mouseClick(w.onePerDevice(), Qt::LeftButton);
         QCOMPARE(w.shownAddresses().size(), 10);
         QCOMPARE(w.count(), QStringLiteral("10 devices"));
-        QCOMPARE(w.shownToolTip(w.rowOf(QStringLiteral("10.232.2.1")), 0), QString());
+        QCOMPARE(repliesPart(w.shownToolTip(w.rowOf(QStringLiteral("10.232.2.1")), 0)), QString());
         QCOMPARE(Settings::instance()->value(QStringLiteral("TreeWidget/oneRowPerDevice")).toBool(), false);
         QTest::mouseClick(w.onePerDevice(), Qt::LeftButton);
     }
@@ -477,7 +489,7 @@ void tst_DeviceList::slowFirstAnswerIsOneRow()
             continue;
         QCOMPARE(w.shownText(item, 4), item->text(0) == QLatin1String("10.232.2.1") ? QStringLiteral("02-5c-11-d1-ea-01")
                                                                                    : QStringLiteral("02-5c-11-d1-ea-02"));
-        QCOMPARE(w.shownToolTip(item, 0), QStringLiteral("2 replies from this device"));
+        QCOMPARE(repliesPart(w.shownToolTip(item, 0)), QStringLiteral("2 replies from this device"));
     }
     // Without the grouping, every reply as it came: the slow device's first without the MAC address.
     QTest::mouseClick(w.onePerDevice(), Qt::LeftButton);
