@@ -3,9 +3,9 @@
 #include "basedeviceworker.h"
 #include "console.h"
 #include "exitstatus.h"
-#include "families.h"
 #include "recordwriter.h"
 #include "searchloop.h"
+#include "searchworkers.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -23,16 +23,9 @@ ScanCommand::ScanCommand(const CliRequest &request, QObject *parent)
     : QObject(parent)
     , request(request)
 {
-    for (const Families::Family &family : Families::all()) {
-        if (!request.families.isEmpty() && !request.families.contains(family.code))
-            continue;
-        BaseDeviceWorker *worker = family.createWorker();
-        worker->setParent(this);
-        worker->setExtraTargets(request.targets);
-        worker->setInterfaceChoice(request.interfaceChoice);
+    workers = SearchWorkers::create(request, this);
+    for (BaseDeviceWorker *worker : std::as_const(workers))
         connect(worker, &BaseDeviceWorker::dataReady, this, &ScanCommand::onFound);
-        workers.append(worker);
-    }
 
     search = new SearchLoop(request.seconds * 1000, this);
     connect(search, &SearchLoop::stopped, this, &ScanCommand::stopWorkers);
@@ -55,19 +48,8 @@ void ScanCommand::start()
         progressTimer->start(progressIntervalMs);
         showProgress();
     }
-    // Every family's sockets first: replies to the first probe are read only
-    // once all have been sent, and a capped buffer fills meanwhile.
-    for (BaseDeviceWorker *worker : std::as_const(workers))
-        worker->openSocketsAhead();
-    for (BaseDeviceWorker *worker : std::as_const(workers))
-        worker->Start();
-    const int granted = BaseDeviceWorker::grantedReceiveBufferBytes();
-    if (granted > 0 && granted < BaseDeviceWorker::receiveBufferBytes) {
-        Console::errLine(tr("warning: the system limits the receive buffer to %1 bytes (%2 asked); replies of many "
-                            "devices answering at once may be lost. On Linux, raise net.core.rmem_max.")
-                             .arg(granted)
-                             .arg(BaseDeviceWorker::receiveBufferBytes));
-    }
+    SearchWorkers::start(workers);
+    SearchWorkers::warnIfBufferLimited();
 }
 
 void ScanCommand::interrupt()

@@ -4,9 +4,9 @@
 #include "console.h"
 #include "distinctdevices.h"
 #include "exitstatus.h"
-#include "families.h"
 #include "recordwriter.h"
 #include "searchloop.h"
+#include "searchworkers.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -41,16 +41,9 @@ WatchCommand::WatchCommand(const CliRequest &request, QObject *parent)
     : QObject(parent)
     , request(request)
 {
-    for (const Families::Family &family : Families::all()) {
-        if (!request.families.isEmpty() && !request.families.contains(family.code))
-            continue;
-        BaseDeviceWorker *worker = family.createWorker();
-        worker->setParent(this);
-        worker->setExtraTargets(request.targets);
-        worker->setInterfaceChoice(request.interfaceChoice);
+    workers = SearchWorkers::create(request, this);
+    for (BaseDeviceWorker *worker : std::as_const(workers))
         connect(worker, &BaseDeviceWorker::dataReady, this, &WatchCommand::onFound);
-        workers.append(worker);
-    }
 
     search = new SearchLoop(request.seconds * 1000, this);
     connect(search, &SearchLoop::stopped, this, &WatchCommand::stopWorkers);
@@ -65,13 +58,7 @@ void WatchCommand::start()
                          + tr("NAME, SERIAL, FIRMWARE, MAC ADDRESS"));
     }
     startSearch();
-    const int granted = BaseDeviceWorker::grantedReceiveBufferBytes();
-    if (granted > 0 && granted < BaseDeviceWorker::receiveBufferBytes) {
-        Console::errLine(tr("warning: the system limits the receive buffer to %1 bytes (%2 asked); replies of many "
-                            "devices answering at once may be lost. On Linux, raise net.core.rmem_max.")
-                             .arg(granted)
-                             .arg(BaseDeviceWorker::receiveBufferBytes));
-    }
+    SearchWorkers::warnIfBufferLimited();
 }
 
 void WatchCommand::startSearch()
@@ -80,8 +67,7 @@ void WatchCommand::startSearch()
         return;
     watch.beginSearch();
     search->start();
-    for (BaseDeviceWorker *worker : std::as_const(workers))
-        worker->Start();
+    SearchWorkers::start(workers);
 }
 
 void WatchCommand::interrupt()

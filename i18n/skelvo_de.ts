@@ -1006,10 +1006,6 @@ Jeder Start sendet Suchanfragen als Broadcast über alle Netzwerkschnittstellen.
         <translation>NAME, SERIENNUMMER, FIRMWARE, MAC-ADRESSE</translation>
     </message>
     <message>
-        <source>warning: the system limits the receive buffer to %1 bytes (%2 asked); replies of many devices answering at once may be lost. On Linux, raise net.core.rmem_max.</source>
-        <translation>Warnung: Das System begrenzt den Empfangspuffer auf %1 Bytes (%2 angefordert); antworten viele Geräte zugleich, können Antworten verloren gehen. Unter Linux net.core.rmem_max erhöhen.</translation>
-    </message>
-    <message>
         <source>appeared</source>
         <translation>erschienen</translation>
     </message>
