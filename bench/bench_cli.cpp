@@ -16,6 +16,11 @@ constexpr int rounds = 5;
 constexpr int deviceCount = 5000;
 constexpr int idleMs = 2000;  // RSS is read this long after the start
 constexpr int familyCount = 4;
+// skelvo-cli watch for days, in short: this many searches of one second
+// (SKELVO_SOAK_ROUNDS for fewer), its memory read after the first few.
+constexpr int soakRounds = 1000;
+constexpr int soakSettledRound = 10;
+constexpr int soakDevices = 2000;
 
 // Bare mode: a QCoreApplication with the sockets a scan opens (one per family
 // and IPv4 address of every up, non-loopback interface), doing nothing.
@@ -65,6 +70,7 @@ private slots:
     void scan5000();
     void idleMemory_data();
     void idleMemory();
+    void watchSoak();
 
 private:
     QProcess simulator;
@@ -143,10 +149,65 @@ void bench_Cli::idleMemory()
     QTest::setBenchmarkResult(result, QTest::BytesAllocated);
 }
 
+// Resident memory of skelvo-cli watch after round 10 and after the last:
+// what the program keeps must not grow with the searches it has run.
+void bench_Cli::watchSoak()
+{
+    // Qt Test runs a function that reports a time once more to warm up;
+    // twenty minutes are measured once and reported the second time.
+    static double growthKiB = -1;
+    if (growthKiB >= 0) {
+        QTest::setBenchmarkResult(growthKiB, QTest::BytesAllocated);
+        return;
+    }
+    const int rounds = qEnvironmentVariableIntValue("SKELVO_SOAK_ROUNDS") > soakSettledRound
+                           ? qEnvironmentVariableIntValue("SKELVO_SOAK_ROUNDS")
+                           : soakRounds;
+    QVERIFY(BenchLab::startSimulator(simulator, {QStringLiteral("--quiet"), QStringLiteral("--generate"),
+                                                 QStringLiteral("tavik:%1").arg(soakDevices)}));
+    QProcess process;
+    prepare(process, home.path());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(cli, {QStringLiteral("watch"), QStringLiteral("--seconds"), QStringLiteral("1"), QStringLiteral("--family"),
+                        QStringLiteral("tavik"), QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("--log"),
+                        QProcess::nullDevice()});
+    QVERIFY(process.waitForStarted());
+    // One probe line a round (one workstation address, one family): the
+    // probe of round n + 1 is sent when round n has ended.
+    qint64 settledKiB = -1;
+    qint64 lastKiB = -1;
+    for (int probes = 0; probes <= rounds;) {
+        if (!simulator.canReadLine() && !simulator.waitForReadyRead(30000))
+            QFAIL("the simulator heard no probe for 30 s");
+        while (simulator.canReadLine()) {
+            if (!simulator.readLine().startsWith("probe tavik probe"))
+                continue;
+            ++probes;
+            if (probes == soakSettledRound + 1)
+                settledKiB = BenchLab::rssKiB(process.processId());
+            if (probes == rounds + 1)
+                lastKiB = BenchLab::rssKiB(process.processId());
+        }
+    }
+    process.terminate();
+    QVERIFY(process.waitForFinished(15000));
+    simulator.terminate();
+    simulator.waitForFinished(5000);
+    QVERIFY(settledKiB > 0 && lastKiB > 0);
+    std::printf("watch of %d devices: %lld KiB after round %d, %lld KiB after round %d\n", soakDevices,
+                settledKiB, soakSettledRound, lastKiB, rounds);
+    std::fflush(stdout);
+    growthKiB = double(lastKiB - settledKiB);
+    QTest::setBenchmarkResult(growthKiB, QTest::BytesAllocated);
+}
+
 int main(int argc, char *argv[])
 {
     if (argc > 1 && qstrcmp(argv[1], "--bare-sockets") == 0)
         return bareSockets(argc, argv);
+    // The watch soak runs some twenty minutes, past Qt Test's five.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "7200000");
     QCoreApplication app(argc, argv);
     bench_Cli test;
     return QTest::qExec(&test, argc, argv);

@@ -13,6 +13,9 @@
 namespace {
 
 constexpr int maximumSeconds = 3600;
+// Two searches: one lost reply on a busy network is not a vanished device.
+constexpr int defaultMissed = 2;
+constexpr int maximumMissed = 1000;
 
 // "old, new, tavik or orveldevs": every family's name, in search order.
 QString familyChoices()
@@ -34,17 +37,34 @@ struct Options
                               CliParser::tr("Search only this family: %1 (repeatable).").arg(familyChoices()),
                               QStringLiteral("F")};
     QCommandLineOption format{QStringLiteral("format"),
-                              CliParser::tr("Output: table (default), json (one object per line) or csv."),
+                              CliParser::tr("Output: table (default), json (one object per line) or csv (scan only)."),
                               QStringLiteral("FORMAT")};
+    QCommandLineOption missed{QStringLiteral("missed"),
+                              CliParser::tr("watch: a device vanishes after K searches in a row without it (1 to "
+                                            "%1, default %2).")
+                                  .arg(maximumMissed)
+                                  .arg(defaultMissed),
+                              QStringLiteral("K")};
     QCommandLineOption all{QStringLiteral("all"), CliParser::tr("List every reply, not one line per device.")};
     QCommandLineOption target{QStringLiteral("target"),
                               CliParser::tr("Also probe this unicast or directed-broadcast address (repeatable)."),
                               QStringLiteral("ADDRESS")};
+    QCommandLineOption networkInterface{QStringLiteral("interface"),
+                                 CliParser::tr("scan, watch, set tavik: search only through this network interface: "
+                                               "its name, readable name or one of its addresses (repeatable)."),
+                                 QStringLiteral("NAME")};
     QCommandLineOption automatic{QStringLiteral("automatic"), CliParser::tr("set: obtain the address automatically.")};
     QCommandLineOption ip{QStringLiteral("ip"), CliParser::tr("set: the fixed IP address."), QStringLiteral("A")};
     QCommandLineOption mask{QStringLiteral("mask"), CliParser::tr("set: the subnet mask."), QStringLiteral("M")};
     QCommandLineOption gateway{QStringLiteral("gateway"), CliParser::tr("set: the default gateway."),
                                QStringLiteral("G")};
+    QCommandLineOption serial{QStringLiteral("serial"),
+                              CliParser::tr("set orveldevs: only if the device at ADDRESS has serial number S."),
+                              QStringLiteral("S")};
+    QCommandLineOption noCheck{QStringLiteral("no-check"),
+                               CliParser::tr("set orveldevs: connect without first looking which devices answer from "
+                                             "ADDRESS. Where several share the address, the settings reach whichever "
+                                             "answers the connection first, which may be the wrong device.")};
     QCommandLineOption log{QStringLiteral("log"), CliParser::tr("Write log lines to FILE instead of the program's log."),
                            QStringLiteral("FILE")};
 };
@@ -56,21 +76,34 @@ void setUp(QCommandLineParser &parser, const Options &options)
         "\n"
         "Commands:\n"
         "  scan [--seconds N] [--family F]... [--format table|json|csv] [--all] [--target ADDRESS]...\n"
+        "       [--interface NAME]...\n"
         "      Search and list the devices found.\n"
+        "  watch [--seconds N] [--family F]... [--target ADDRESS]... [--missed K] [--format json|table]\n"
+        "        [--interface NAME]...\n"
+        "      Search again and again until interrupted; print each device that appears, changes or vanishes.\n"
+        "  compare OLD NEW [--format table|json]\n"
+        "      Compare two device lists (CSV or JSON from scan or the window's Save list).\n"
+        "  interfaces [--format table|json] [--interface NAME]...\n"
+        "      List the network interfaces a scan searches.\n"
         "  get ADDRESS\n"
         "      Print the network settings of the OrvelDevs device at ADDRESS as JSON.\n"
-        "  set tavik SERIAL (--automatic | --ip A --mask M --gateway G)\n"
-        "  set orveldevs ADDRESS (--automatic | --ip A --mask M --gateway G)\n"
-        "      Give a device new network settings.\n"
+        "  set tavik SERIAL (--automatic | --ip A --mask M --gateway G) [--interface NAME]...\n"
+        "  set orveldevs ADDRESS [--serial S | --no-check] (--automatic | --ip A --mask M --gateway G)\n"
+        "      Give a device new network settings. Before connecting, set orveldevs searches for 2 s for\n"
+        "      OrvelDevs devices at ADDRESS and refuses when more than one answers from it.\n"
         "\n"
-        "Exit status: 0 success (scan: at least one device); 1 nothing found, no answer in time or no connection;\n"
-        "2 bad usage; 3 the device answered with an error; 4 no usable network interface; 130 interrupted."));
+        "Exit status: 0 success (scan: at least one device; compare: no difference); 1 nothing found, no answer in\n"
+        "time or no connection (compare: the lists differ); 2 bad usage or an unreadable list; 3 the device\n"
+        "answered with an error; 4 no usable network interface; 5 set orveldevs: more than one device, or not\n"
+        "the device with --serial, answers from ADDRESS (nothing was sent); 130 interrupted."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOptions({options.seconds, options.family, options.format, options.all, options.target,
-                       options.automatic, options.ip, options.mask, options.gateway, options.log});
-    parser.addPositionalArgument(QStringLiteral("command"), CliParser::tr("scan, get or set, and its arguments."),
+    parser.addOptions({options.seconds, options.family, options.format, options.all, options.target, options.missed,
+                       options.networkInterface, options.automatic, options.ip, options.mask, options.gateway,
+                       options.serial, options.noCheck, options.log});
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 CliParser::tr("scan, watch, compare, interfaces, get or set, and its arguments."),
                                  QStringLiteral("command [arguments]"));
 }
 
@@ -83,13 +116,78 @@ bool isSendableSerial(const QString &serialNumber)
                        [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u','; });
 }
 
-bool parseSeconds(const QString &text, int *seconds)
+bool parseCount(const QString &text, int maximum, int *count)
 {
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,4}$"));
     if (!digits.match(text).hasMatch())
         return false;
-    *seconds = text.toInt();
-    return *seconds >= 1 && *seconds <= maximumSeconds;
+    *count = text.toInt();
+    return *count >= 1 && *count <= maximum;
+}
+
+bool parseSeconds(const QString &text, int *seconds)
+{
+    return parseCount(text, maximumSeconds, seconds);
+}
+
+bool parseFormat(const QString &format, CliRequest *request, QString *error)
+{
+    if (format == QLatin1String("table"))
+        request->format = CliRequest::Format::Table;
+    else if (format == QLatin1String("json"))
+        request->format = CliRequest::Format::Json;
+    else if (format == QLatin1String("csv"))
+        request->format = CliRequest::Format::Csv;
+    else {
+        *error = CliParser::tr("unknown format: %1 (table, json or csv)").arg(format);
+        return false;
+    }
+    return true;
+}
+
+// What a search is, the same for scan and watch: its length, families,
+// output form and extra targets.
+// Checked against the system's interfaces later (InterfacesCommand::resolve),
+// for every command that takes the option.
+void takeInterfaces(const QCommandLineParser &parser, const Options &options, CliRequest *request)
+{
+    request->interfaces = parser.values(options.networkInterface);
+}
+
+bool parseSearch(const QCommandLineParser &parser, const Options &options, CliRequest *request, QString *error)
+{
+    request->seconds = SearchLoop::defaultMs / 1000;
+    if (parser.isSet(options.seconds) && !parseSeconds(parser.value(options.seconds), &request->seconds)) {
+        *error = CliParser::tr("--seconds needs a whole number from 1 to %1: %2")
+                     .arg(maximumSeconds)
+                     .arg(parser.value(options.seconds));
+        return false;
+    }
+    for (const QString &name : parser.values(options.family)) {
+        const Families::Family *family = Families::byName(name);
+        if (!family) {
+            *error = CliParser::tr("unknown family: %1 (%2)").arg(name, familyChoices());
+            return false;
+        }
+        if (!request->families.contains(family->code))
+            request->families.append(family->code);
+    }
+    std::sort(request->families.begin(), request->families.end(), [](qint32 a, qint32 b) {
+        return Families::searchPosition(a) < Families::searchPosition(b);
+    });
+    if (parser.isSet(options.format) && !parseFormat(parser.value(options.format), request, error))
+        return false;
+    request->allReplies = parser.isSet(options.all);
+    takeInterfaces(parser, options, request);
+    for (const QString &target : parser.values(options.target)) {
+        quint32 value = 0;
+        if (!AddressRules::parseTyped(target, &value)) {
+            *error = CliParser::tr("--target needs an IPv4 address: %1").arg(target);
+            return false;
+        }
+        request->targets.append(QHostAddress(value));
+    }
+    return true;
 }
 
 bool parseSettings(const QCommandLineParser &parser, const Options &options, CliRequest *request, QString *error)
@@ -147,16 +245,21 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
 
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty()) {
-        *error = tr("no command given (scan, get or set); see --help");
+        *error = tr("no command given (scan, watch, compare, interfaces, get or set); see --help");
         return false;
     }
     const QString command = positional.first();
 
     // Options that belong to another command are a mistake, not a no-op.
     const QList<const QCommandLineOption *> scanOptions = {&options.seconds, &options.family, &options.format,
-                                                          &options.all, &options.target};
+                                                          &options.all, &options.target, &options.missed};
+    const QList<const QCommandLineOption *> searchOptions = {&options.seconds, &options.family, &options.all,
+                                                            &options.target, &options.missed};
+    const QList<const QCommandLineOption *> scanOnlyOptions = {&options.all};
+    const QList<const QCommandLineOption *> watchOnlyOptions = {&options.missed};
     const QList<const QCommandLineOption *> setOptions = {&options.automatic, &options.ip, &options.mask,
                                                          &options.gateway};
+    const QList<const QCommandLineOption *> addressCheckOptions = {&options.serial, &options.noCheck};
     auto refuseOptions = [&](const QList<const QCommandLineOption *> &foreign) {
         for (const QCommandLineOption *option : foreign) {
             if (parser.isSet(*option)) {
@@ -167,61 +270,81 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
         return true;
     };
 
-    if (command == QLatin1String("scan")) {
-        request->command = CliRequest::Command::Scan;
+    if (command == QLatin1String("scan") || command == QLatin1String("watch")) {
+        const bool watch = command == QLatin1String("watch");
+        request->command = watch ? CliRequest::Command::Watch : CliRequest::Command::Scan;
         if (positional.size() != 1) {
-            *error = tr("scan takes no arguments: %1").arg(positional.at(1));
+            *error = tr("%1 takes no arguments: %2").arg(command, positional.at(1));
             return false;
         }
-        if (!refuseOptions(setOptions))
+        if (!refuseOptions(setOptions) || !refuseOptions(addressCheckOptions)
+            || !refuseOptions(watch ? scanOnlyOptions : watchOnlyOptions))
             return false;
-        request->seconds = SearchLoop::defaultMs / 1000;
-        if (parser.isSet(options.seconds) && !parseSeconds(parser.value(options.seconds), &request->seconds)) {
-            *error = tr("--seconds needs a whole number from 1 to %1: %2")
-                         .arg(maximumSeconds)
-                         .arg(parser.value(options.seconds));
+        if (!parseSearch(parser, options, request, error))
+            return false;
+        if (watch && request->format == CliRequest::Format::Csv) {
+            *error = tr("watch prints events as json or table, not csv");
             return false;
         }
-        for (const QString &name : parser.values(options.family)) {
-            const Families::Family *family = Families::byName(name);
-            if (!family) {
-                *error = tr("unknown family: %1 (%2)").arg(name, familyChoices());
+        if (watch) {
+            request->missed = defaultMissed;
+            if (parser.isSet(options.missed) && !parseCount(parser.value(options.missed), maximumMissed, &request->missed)) {
+                *error = tr("--missed needs a whole number from 1 to %1: %2")
+                             .arg(maximumMissed)
+                             .arg(parser.value(options.missed));
                 return false;
             }
-            if (!request->families.contains(family->code))
-                request->families.append(family->code);
         }
-        std::sort(request->families.begin(), request->families.end(), [](qint32 a, qint32 b) {
-            return Families::searchPosition(a) < Families::searchPosition(b);
-        });
+        return true;
+    }
+
+    if (command == QLatin1String("compare")) {
+        request->command = CliRequest::Command::Compare;
+        if (!refuseOptions(setOptions) || !refuseOptions(searchOptions) || !refuseOptions(addressCheckOptions)
+            || !refuseOptions({&options.networkInterface}))
+            return false;
+        if (positional.size() != 3) {
+            *error = tr("usage: compare OLD NEW");
+            return false;
+        }
+        request->oldFile = positional.at(1);
+        request->newFile = positional.at(2);
+        if (parser.isSet(options.format) && !parseFormat(parser.value(options.format), request, error))
+            return false;
+        if (request->format == CliRequest::Format::Csv) {
+            *error = tr("compare prints a table or json, not csv");
+            return false;
+        }
+        return true;
+    }
+
+    if (command == QLatin1String("interfaces")) {
+        request->command = CliRequest::Command::Interfaces;
+        if (positional.size() != 1) {
+            *error = tr("interfaces takes no arguments: %1").arg(positional.at(1));
+            return false;
+        }
+        if (!refuseOptions(searchOptions) || !refuseOptions(setOptions) || !refuseOptions(addressCheckOptions))
+            return false;
         if (parser.isSet(options.format)) {
             const QString format = parser.value(options.format);
             if (format == QLatin1String("table"))
                 request->format = CliRequest::Format::Table;
             else if (format == QLatin1String("json"))
                 request->format = CliRequest::Format::Json;
-            else if (format == QLatin1String("csv"))
-                request->format = CliRequest::Format::Csv;
             else {
-                *error = tr("unknown format: %1 (table, json or csv)").arg(format);
+                *error = tr("unknown format for interfaces: %1 (table or json)").arg(format);
                 return false;
             }
         }
-        request->allReplies = parser.isSet(options.all);
-        for (const QString &target : parser.values(options.target)) {
-            quint32 value = 0;
-            if (!AddressRules::parseTyped(target, &value)) {
-                *error = tr("--target needs an IPv4 address: %1").arg(target);
-                return false;
-            }
-            request->targets.append(QHostAddress(value));
-        }
+        takeInterfaces(parser, options, request);
         return true;
     }
 
     if (command == QLatin1String("get")) {
         request->command = CliRequest::Command::Get;
-        if (!refuseOptions(scanOptions) || !refuseOptions(setOptions))
+        if (!refuseOptions(scanOptions) || !refuseOptions(setOptions) || !refuseOptions(addressCheckOptions)
+            || !refuseOptions({&options.networkInterface}))
             return false;
         if (positional.size() != 2) {
             *error = tr("usage: get ADDRESS");
@@ -244,6 +367,14 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
         }
         const QString family = positional.at(1);
         if (family == QLatin1String("tavik")) {
+            // A Tavik device is set by its serial number, whatever its address.
+            const QString setTavik = QStringLiteral("set tavik");
+            for (const QCommandLineOption *option : addressCheckOptions) {
+                if (parser.isSet(*option)) {
+                    *error = tr("--%1 does not belong to \"%2\"").arg(option->names().constFirst(), setTavik);
+                    return false;
+                }
+            }
             request->command = CliRequest::Command::SetTavik;
             request->serialNumber = positional.at(2);
             if (request->serialNumber.isEmpty()) {
@@ -255,12 +386,30 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
                              .arg(RecordWriter::visibleText(request->serialNumber));
                 return false;
             }
+            takeInterfaces(parser, options, request);
         } else if (family == QLatin1String("orveldevs")) {
             request->command = CliRequest::Command::SetOrvelDevs;
+            // A connection to one address goes where the system routes it.
+            if (parser.isSet(options.networkInterface)) {
+                *error = tr("--interface does not belong to \"set orveldevs\"");
+                return false;
+            }
             request->address = positional.at(2);
             if (!AddressRules::isAddress(request->address)) {
                 *error = tr("not an IPv4 address: %1").arg(request->address);
                 return false;
+            }
+            request->checkAddress = !parser.isSet(options.noCheck);
+            if (parser.isSet(options.serial)) {
+                if (!request->checkAddress) {
+                    *error = tr("--serial needs the check that --no-check skips");
+                    return false;
+                }
+                request->expectedSerial = parser.value(options.serial);
+                if (request->expectedSerial.isEmpty()) {
+                    *error = tr("the serial number is empty");
+                    return false;
+                }
             }
         } else {
             *error = tr("only tavik and orveldevs devices can be set up, not: %1").arg(family);
@@ -269,7 +418,7 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
         return parseSettings(parser, options, request, error);
     }
 
-    *error = tr("unknown command: %1 (scan, get or set)").arg(command);
+    *error = tr("unknown command: %1 (scan, watch, compare, interfaces, get or set)").arg(command);
     return false;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "interfacechoice.h"
+
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QList>
@@ -8,21 +10,35 @@
 // What one command line asks for, checked before anything is sent.
 struct CliRequest
 {
-    enum class Command { Help, Version, Scan, Get, SetTavik, SetOrvelDevs };
+    enum class Command { Help, Version, Scan, Watch, Compare, Get, SetTavik, SetOrvelDevs, Interfaces };
     enum class Format { Table, Json, Csv };
 
     Command command = Command::Help;
 
-    // scan
+    // scan, watch
     int seconds = 0;
     QList<qint32> families;  // device-type codes in search order
     Format format = Format::Table;
     bool allReplies = false;
     QList<QHostAddress> targets;
+    int missed = 0;  // watch: searches in a row without a device before it vanishes
+
+    // compare
+    QString oldFile;
+    QString newFile;
+
+    // scan, set tavik, interfaces: --interface as given, and what they name
+    // on this system (InterfacesCommand::resolve, before anything is sent).
+    QStringList interfaces;
+    InterfaceChoice interfaceChoice;
 
     // get, set
     QString address;  // OrvelDevs device
     QString serialNumber;  // Tavik device
+    // set orveldevs: the serial number the device at the address must have,
+    // and whether to look who answers there before connecting.
+    QString expectedSerial;
+    bool checkAddress = true;
     bool automatic = false;
     QString ipAddress;
     QString subnetMask;

@@ -1,13 +1,15 @@
-#include "basedeviceworker.h"
 #include "clirequest.h"
+#include "comparecommand.h"
 #include "console.h"
 #include "exitstatus.h"
+#include "interfacescommand.h"
 #include "logger.h"
 #include "quitsignalcatcher.h"
 #include "scancommand.h"
 #include "setupcommand.h"
 #include "startup.h"
 #include "translations.h"
+#include "watchcommand.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -38,16 +40,30 @@ int main(int argc, char *argv[])
         break;
     }
 
+    // Reads two files and sends nothing.
+    if (request.command == CliRequest::Command::Compare)
+        return CompareCommand::run(request);
+
     if (request.logFile.isEmpty())
         Logger::init();
     else
         Logger::init(request.logFile);
 
-    if (request.command == CliRequest::Command::Scan && BaseDeviceWorker::usableAddresses().isEmpty()) {
-        Console::errLine(QCoreApplication::translate(
-            "SetupCommand", "no usable network interface (an IPv4 address on an interface that is up)"));
-        return ExitStatus::noInterface;
+    // The commands that broadcast: through the chosen interfaces, or none.
+    if (request.command == CliRequest::Command::Scan || request.command == CliRequest::Command::Watch
+        || request.command == CliRequest::Command::SetTavik
+        || request.command == CliRequest::Command::Interfaces) {
+        QStringList warnings;
+        const int status = InterfacesCommand::resolve(&request, &error, &warnings);
+        for (const QString &warning : std::as_const(warnings))
+            Console::errLine(warning);
+        if (status != ExitStatus::success) {
+            Console::errLine(error);
+            return status;
+        }
     }
+    if (request.command == CliRequest::Command::Interfaces)
+        return InterfacesCommand::list(request);
 
     QuitSignalCatcher interrupts;
     QObject *command = nullptr;
@@ -57,6 +73,12 @@ int main(int argc, char *argv[])
         QObject::connect(scan, &ScanCommand::finished, &app, &QCoreApplication::exit, Qt::QueuedConnection);
         QTimer::singleShot(0, scan, &ScanCommand::start);
         command = scan;
+    } else if (request.command == CliRequest::Command::Watch) {
+        auto *watch = new WatchCommand(request, &app);
+        QObject::connect(&interrupts, &QuitSignalCatcher::quitRequested, watch, &WatchCommand::interrupt);
+        QObject::connect(watch, &WatchCommand::finished, &app, &QCoreApplication::exit, Qt::QueuedConnection);
+        QTimer::singleShot(0, watch, &WatchCommand::start);
+        command = watch;
     } else {
         auto *setup = new SetupCommand(request, &app);
         QObject::connect(&interrupts, &QuitSignalCatcher::quitRequested, setup, &SetupCommand::interrupt);

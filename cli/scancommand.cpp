@@ -29,6 +29,7 @@ ScanCommand::ScanCommand(const CliRequest &request, QObject *parent)
         BaseDeviceWorker *worker = family.createWorker();
         worker->setParent(this);
         worker->setExtraTargets(request.targets);
+        worker->setInterfaceChoice(request.interfaceChoice);
         connect(worker, &BaseDeviceWorker::dataReady, this, &ScanCommand::onFound);
         workers.append(worker);
     }
@@ -45,8 +46,12 @@ ScanCommand::ScanCommand(const CliRequest &request, QObject *parent)
 
 void ScanCommand::start()
 {
+    marks.setOutside(OutsideNetworks(OutsideNetworks::workstationNetworks(), request.targets));
     search->start();
     if (progressTimer) {
+        // A person watching is told which networks; a script asks `interfaces`.
+        Console::errLine(tr("searching %1").arg(InterfaceChoice::describe(
+            request.interfaceChoice.applied(InterfaceChoice::usableInterfaces()))));
         progressTimer->start(progressIntervalMs);
         showProgress();
     }
@@ -77,6 +82,7 @@ void ScanCommand::onFound(const BaseDeviceInfo &info)
     if (done)
         return;
     const DistinctDevices::Heard heard = devices.add(info);
+    const bool newAtAddress = marks.add(info);
     const bool json = request.format == CliRequest::Format::Json;
     if (request.allReplies) {
         if (json)
@@ -92,13 +98,34 @@ void ScanCommand::onFound(const BaseDeviceInfo &info)
     if (heard.isNew && DistinctDevices::awaitsMacAddress(info))
         awaitingMac.append(heard.device);
     else if (heard.isNew || (heard.completed && awaitingMac.removeOne(heard.device)))
-        printJsonLine(devices.record(heard.device));
+        printDeviceLine(heard.device);
+    if (newAtAddress || !heard.isNew)
+        reprintMarksChangedAt(info.ipAddress);
 }
 
 void ScanCommand::printJsonLine(const BaseDeviceInfo &info)
 {
     Console::errClearProgress();
-    Console::out(RecordWriter::jsonLine(info));
+    Console::out(RecordWriter::jsonLine(info, marks.marksOf(info)));
+}
+
+void ScanCommand::printDeviceLine(qsizetype device)
+{
+    const BaseDeviceInfo &record = devices.record(device);
+    const RecordWriter::Marks now = marks.marksOf(record);
+    if (!printedMarks.contains(device))
+        printedAt[record.ipAddress].append(device);
+    printedMarks.insert(device, now);
+    printJsonLine(record);
+}
+
+void ScanCommand::reprintMarksChangedAt(const QString &ipAddress)
+{
+    const QList<qsizetype> printed = printedAt.value(ipAddress);
+    for (qsizetype device : printed) {
+        if (marks.marksOf(devices.record(device)) != printedMarks.value(device))
+            printDeviceLine(device);
+    }
 }
 
 void ScanCommand::onSearchEnded()
@@ -128,9 +155,13 @@ void ScanCommand::finish(int exitStatus)
         for (qsizetype device : std::as_const(awaitingMac))
             printJsonLine(devices.record(device));
         break;
-    case CliRequest::Format::Csv:
-        Console::out(RecordWriter::document(listed, RecordWriter::Format::Csv));
+    case CliRequest::Format::Csv: {
+        QList<RecordWriter::Marks> listedMarks;
+        for (const BaseDeviceInfo &info : std::as_const(listed))
+            listedMarks.append(marks.marksOf(info));
+        Console::out(RecordWriter::document(listed, RecordWriter::Format::Csv, listedMarks));
         break;
+    }
     case CliRequest::Format::Table:
         printTable(listed);
         break;
@@ -149,12 +180,21 @@ QString ScanCommand::deviceCount(int count)
     return count == 1 ? tr("1 device") : tr("%1 devices").arg(count);
 }
 
+QString ScanCommand::conflictCount() const
+{
+    const int conflicts = marks.addressConflicts().count();
+    if (conflicts == 0)
+        return QString();
+    return conflicts == 1 ? tr("1 address conflict") : tr("%1 address conflicts").arg(conflicts);
+}
+
 void ScanCommand::printTable(const QList<BaseDeviceInfo> &records) const
 {
-    const QStringList titles = {tr("FAMILY"), tr("IP ADDRESS"), tr("NAME"), tr("SERIAL"),
-                                tr("FIRMWARE"), tr("MAC ADDRESS"), tr("LOCAL")};
+    QStringList titles = {tr("FAMILY"), tr("IP ADDRESS"), tr("NAME"), tr("SERIAL"),
+                          tr("FIRMWARE"), tr("MAC ADDRESS"), tr("LOCAL")};
     QList<QStringList> rows;
     rows.reserve(records.size());
+    bool anyMarked = false;
     for (const BaseDeviceInfo &info : records) {
         // Device texts come from the network: no byte of theirs reaches the
         // terminal as a control character.
@@ -162,6 +202,21 @@ void ScanCommand::printTable(const QList<BaseDeviceInfo> &records) const
                      RecordWriter::visibleText(info.name), RecordWriter::visibleText(info.serialNumber),
                      RecordWriter::visibleText(info.firmwareVersion), RecordWriter::visibleText(info.macAddress),
                      RecordWriter::visibleText(info.localAddress)});
+        const RecordWriter::Marks marked = marks.marksOf(info);
+        QStringList notes;
+        if (marked.conflict)
+            notes << tr("address conflict");
+        if (marked.outside)
+            notes << tr("outside this computer's networks");
+        rows.last().append(notes.join(QLatin1String(", ")));
+        anyMarked = anyMarked || !notes.isEmpty();
+    }
+    // The column only when it says something, so a plain listing stays as it was.
+    if (anyMarked)
+        titles << tr("NOTE");
+    else {
+        for (QStringList &row : rows)
+            row.removeLast();
     }
 
     if (!rows.isEmpty()) {
@@ -186,10 +241,18 @@ void ScanCommand::printTable(const QList<BaseDeviceInfo> &records) const
     }
 
     const QString found = deviceCount(int(devices.count()));
+    const QString conflicts = conflictCount();
     if (request.allReplies) {
         const QString heard = records.size() == 1 ? tr("1 reply") : tr("%1 replies").arg(records.size());
-        Console::outLine(tr("%1 from %2.").arg(heard, found));
-    } else {
+        if (conflicts.isEmpty())
+            Console::outLine(tr("%1 from %2.").arg(heard, found));
+        else
+            //: "9 replies from 3 devices, 1 address conflict."
+            Console::outLine(tr("%1 from %2, %3.").arg(heard, found, conflicts));
+    } else if (conflicts.isEmpty()) {
         Console::outLine(tr("%1 found.").arg(found));
+    } else {
+        //: "4 devices found, 1 address conflict."
+        Console::outLine(tr("%1 found, %2.").arg(found, conflicts));
     }
 }

@@ -2,7 +2,10 @@
 
 #include "basedeviceinfo.h"
 #include "clirequest.h"
+#include "devicemarks.h"
 #include "distinctdevices.h"
+
+#include <QHash>
 
 #include <QList>
 #include <QObject>
@@ -32,12 +35,15 @@ signals:
 private:
     void onFound(const BaseDeviceInfo &info);
     void printJsonLine(const BaseDeviceInfo &info);
+    void printDeviceLine(qsizetype device);
+    void reprintMarksChangedAt(const QString &ipAddress);
     void onSearchEnded();
     void stopWorkers();
     void finish(int exitStatus);
     void showProgress();
     void printTable(const QList<BaseDeviceInfo> &records) const;
     static QString deviceCount(int count);
+    QString conflictCount() const;
 
     CliRequest request;
     QList<BaseDeviceWorker *> workers;
@@ -47,5 +53,11 @@ private:
     QList<BaseDeviceInfo> replies;  // with --all: what the table or CSV will hold
     // JSON lines of old-family devices whose MAC address may still come.
     QList<qsizetype> awaitingMac;
+    DeviceMarks marks;
+    // JSON lines printed, by device, with the marks they carried: a device
+    // whose marks change later (another device answers from its address)
+    // gets its line again.
+    QHash<qsizetype, RecordWriter::Marks> printedMarks;
+    QHash<QString, QList<qsizetype>> printedAt;
     bool done = false;
 };

@@ -1,5 +1,6 @@
 #include "setupcommand.h"
 
+#include "addressconflicts.h"
 #include "addressrules.h"
 #include "console.h"
 #include "exitstatus.h"
@@ -13,6 +14,20 @@
 namespace {
 // How long a Tavik device has to confirm a set command.
 constexpr int tavikConfirmationMs = 5000;
+// How long set orveldevs listens for the devices at its address: OrvelDevs
+// devices answer a probe within milliseconds, and a script waits for this
+// on every device it sets.
+constexpr int addressCheckMs = 2000;
+
+// Serial numbers as a person copies them from a listing or a label: in either
+// case, with or without the listing's leading zeros.
+QString comparableSerial(const QString &serialNumber)
+{
+    QString text = RecordWriter::withoutPadding(serialNumber).trimmed().toUpper();
+    while (text.size() > 1 && text.startsWith(u'0'))
+        text.remove(0, 1);
+    return text;
+}
 
 // What an address editor hands on once it holds a typed address: its four
 // numbers; the address rules have already accepted the text.
@@ -53,6 +68,8 @@ void SetupCommand::interrupt()
         return;
     if (tavik)
         tavik->Stop();
+    if (orvelDevs)
+        static_cast<BaseDeviceWorker *>(orvelDevs)->Stop();
     fail(ExitStatus::interrupted, tr("interrupted"));
 }
 
@@ -64,6 +81,7 @@ void SetupCommand::startTavik()
     }
     tavik = new TavikWorker;
     tavik->setParent(this);
+    tavik->setInterfaceChoice(request.interfaceChoice);
     connect(tavik, &BaseDeviceWorker::settingsApplied, this, [this](const QString &serialNumber) {
         // Another device's confirmation is not ours.
         if (withoutTrailingBlanks(serialNumber) == withoutTrailingBlanks(request.serialNumber))
@@ -101,6 +119,69 @@ void SetupCommand::startOrvelDevs()
     connect(orvelDevs, &OrvelDevsWorker::configSetAnswered, this, &SetupCommand::onOrvelDevsApplied, Qt::QueuedConnection);
     connect(orvelDevs, &OrvelDevsWorker::configGetFailed, this, &SetupCommand::onOrvelDevsFailed, Qt::QueuedConnection);
     connect(orvelDevs, &OrvelDevsWorker::configSetFailed, this, &SetupCommand::onOrvelDevsFailed, Qt::QueuedConnection);
+    if (request.command == CliRequest::Command::SetOrvelDevs && request.checkAddress)
+        checkAddress();
+    else
+        orvelDevs->sendConfigGet(request.address, ++orvelRequest);
+}
+
+void SetupCommand::checkAddress()
+{
+    // Only a device on a network of the computer can answer the broadcast;
+    // without one, the connection below fails on its own.
+    if (BaseDeviceWorker::usableAddresses().isEmpty() && request.expectedSerial.isEmpty()) {
+        orvelDevs->sendConfigGet(request.address, ++orvelRequest);
+        return;
+    }
+    // The probe to the address itself reaches a device behind a router,
+    // which the broadcast does not.
+    const QHostAddress address(request.address);
+    orvelDevs->setExtraTargets({address});
+    connect(orvelDevs, &BaseDeviceWorker::dataReady, this, [this, address](const BaseDeviceInfo &info) {
+        if (QHostAddress(RecordWriter::withoutPadding(info.ipAddress)) == address)
+            answeredAtAddress.append(info);
+    });
+    QTimer::singleShot(addressCheckMs, Qt::PreciseTimer, this, &SetupCommand::onAddressChecked);
+    static_cast<BaseDeviceWorker *>(orvelDevs)->Start();
+}
+
+void SetupCommand::onAddressChecked()
+{
+    if (done)
+        return;
+    static_cast<BaseDeviceWorker *>(orvelDevs)->Stop();
+    disconnect(orvelDevs, &BaseDeviceWorker::dataReady, this, nullptr);
+
+    AddressConflicts conflicts;
+    for (const BaseDeviceInfo &info : std::as_const(answeredAtAddress))
+        conflicts.add(info);
+    const QList<BaseDeviceInfo> devices = conflicts.devicesAt(request.address);
+    QStringList described;
+    for (const BaseDeviceInfo &device : devices)
+        described.append(AddressConflicts::describe(device));
+
+    if (devices.size() > 1) {
+        fail(ExitStatus::notThatDevice,
+             tr("%1: %2 devices answer from this address: %3. Give the others new addresses first; nothing was sent.")
+                 .arg(request.address)
+                 .arg(devices.size())
+                 .arg(described.join(QLatin1String("; "))));
+        return;
+    }
+    if (!request.expectedSerial.isEmpty()) {
+        if (devices.isEmpty()) {
+            fail(ExitStatus::nothing, tr("%1: no OrvelDevs device answered from this address within %2 s; nothing was sent.")
+                                          .arg(request.address)
+                                          .arg(addressCheckMs / 1000));
+            return;
+        }
+        if (comparableSerial(devices.first().serialNumber) != comparableSerial(request.expectedSerial)) {
+            fail(ExitStatus::notThatDevice,
+                 tr("%1: the device answering from this address is %2, not serial number %3; nothing was sent.")
+                     .arg(request.address, described.first(), RecordWriter::visibleText(request.expectedSerial)));
+            return;
+        }
+    }
     orvelDevs->sendConfigGet(request.address, ++orvelRequest);
 }
 

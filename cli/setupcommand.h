@@ -4,6 +4,7 @@
 #include "jsondata.h"
 #include "orveldevs/orveldevsworker.h"
 
+#include <QList>
 #include <QObject>
 
 class QTimer;
@@ -29,6 +30,8 @@ signals:
 private:
     void startTavik();
     void startOrvelDevs();
+    void checkAddress();
+    void onAddressChecked();
     void onSettingsArrived(quint64 answered, const JsonData &data);
     void onOrvelDevsApplied(quint64 answered, const QString &status);
     void onOrvelDevsFailed(quint64 failed, OrvelDevsWorker::Failure reason, const QString &message);
@@ -39,6 +42,7 @@ private:
     TavikWorker *tavik = nullptr;
     OrvelDevsWorker *orvelDevs = nullptr;
     QTimer *confirmationTimer = nullptr;
+    QList<BaseDeviceInfo> answeredAtAddress;  // the check's replies from the address
     quint64 orvelRequest = 0;  // the request under way; a late outcome of an earlier one is not ours
     bool done = false;
 };

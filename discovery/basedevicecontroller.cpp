@@ -37,6 +37,7 @@ QThreadStorage<JoinMark *> joinMarks;
 BaseDeviceController::BaseDeviceController()
 {
     qRegisterMetaType<BaseDeviceInfo>("BaseDeviceInfo");
+    qRegisterMetaType<InterfaceChoice>();
 }
 
 BaseDeviceController::~BaseDeviceController()
@@ -67,6 +68,7 @@ void BaseDeviceController::startWorkerThread()
     connect(worker, &BaseDeviceWorker::errorOccurred, this, &BaseDeviceController::ErrorOccurred);
     connect(worker, &BaseDeviceWorker::settingsApplied, this, &BaseDeviceController::SettingsApplied);
     connect(this, &BaseDeviceController::sendConfigToWorker, worker, &BaseDeviceWorker::SetNewParams);
+    connect(this, &BaseDeviceController::interfaceChoiceChanged, worker, &BaseDeviceWorker::setInterfaceChoice);
     connect(thread, &QThread::finished, worker, &QObject::deleteLater);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
 
@@ -78,8 +80,19 @@ void BaseDeviceController::startWorkerThread()
     thread->start(QThread::InheritPriority);
 }
 
+void BaseDeviceController::setExtraTargets(const QList<QHostAddress> &targets)
+{
+    if (!worker)
+        return;
+    // Queued on the worker's thread, ahead of the start that follows.
+    QMetaObject::invokeMethod(worker, [target = worker, targets] { target->setExtraTargets(targets); },
+                              thread ? Qt::QueuedConnection : Qt::DirectConnection);
+}
+
 void BaseDeviceController::ErrorOccurred(QString message)
 {
+    if (!errorNote.isEmpty())
+        message += QLatin1String("\n\n") + errorNote;
     // The text comes from the network (a device's error message, a socket's
     // error text): show it as plain text so markup in it stays literal.
     QMessageBox box(QMessageBox::Critical, tr("Error"), message, QMessageBox::Ok, QApplication::activeWindow());

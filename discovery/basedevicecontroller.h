@@ -1,8 +1,11 @@
 #pragma once
 
 #include "basedeviceinfo.h"
+#include "interfacechoice.h"
 #include "linkconfig.h"
 
+#include <QHostAddress>
+#include <QList>
 #include <QObject>
 
 class BaseDeviceWorker;
@@ -24,6 +27,13 @@ public:
 
     void startWorkerThread();
 
+    // Addresses the worker's next probes also go to
+    // (BaseDeviceWorker::setExtraTargets), before the next start.
+    void setExtraTargets(const QList<QHostAddress> &targets);
+    // A sentence the "Error" box adds until the next setup: why the device
+    // being set up may be out of reach.
+    void setErrorNote(const QString &note) { errorNote = note; }
+
 public slots:
     virtual void SettingsApplied(QString msg) = 0;
     void ErrorOccurred(QString message);
@@ -32,6 +42,7 @@ signals:
     void start();
     void stop();
     void sendConfigToWorker(ConfigPtr config);
+    void interfaceChoiceChanged(InterfaceChoice choice);
     void dataReady(BaseDeviceInfo info);
 
 protected:
@@ -41,4 +52,7 @@ protected:
 
     BaseDeviceWorker *worker = nullptr;
     QThread *thread = nullptr;
+
+private:
+    QString errorNote;
 };

@@ -62,7 +62,10 @@ void BaseDeviceWorker::openSockets()
 
     int smallestGranted = receiveBufferBytes;
     const QList<UsableAddress> addresses = usableAddresses();
+    chosenTargets = interfaceChoice.reachableTargets(extraTargets, InterfaceChoice::usableInterfaces());
     for (const UsableAddress &usable : addresses) {
+        if (!interfaceChoice.includes(usable.networkInterface.name()))
+            continue;
         auto *socket = new QUdpSocket(this);
         socket->setProperty(interfaceNameProperty, usable.networkInterface.humanReadableName());
         // One socket per address: a broadcast from a socket bound to the
@@ -119,13 +122,18 @@ void BaseDeviceWorker::setExtraTargets(const QList<QHostAddress> &targets)
     extraTargets = targets;
 }
 
+void BaseDeviceWorker::setInterfaceChoice(const InterfaceChoice &choice)
+{
+    interfaceChoice = choice;
+}
+
 void BaseDeviceWorker::sendBroadcast(const QByteArray &payload, quint16 port)
 {
     for (QUdpSocket *socket : std::as_const(sockets)) {
         socket->writeDatagram(payload, QHostAddress(QHostAddress::Broadcast), port);
         qDebug() << "Sent" << payload << "to 255.255.255.255 from" << socket->localAddress().toString()
                  << "via" << socket->property(interfaceNameProperty).toString();
-        for (const QHostAddress &target : std::as_const(extraTargets)) {
+        for (const QHostAddress &target : std::as_const(chosenTargets)) {
             socket->writeDatagram(payload, target, port);
             qDebug() << "Sent" << payload << qPrintable(QStringLiteral("to %1 from").arg(target.toString()))
                      << socket->localAddress().toString() << "via" << socket->property(interfaceNameProperty).toString();

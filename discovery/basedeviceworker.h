@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basedeviceinfo.h"
+#include "interfacechoice.h"
 #include "linkconfig.h"
 
 #include <QHostAddress>
@@ -44,6 +45,8 @@ public:
     void setExtraTargets(const QList<QHostAddress> &targets);
 
 public slots:
+    // Takes effect when the sockets open next; until then, every interface.
+    void setInterfaceChoice(const InterfaceChoice &choice);
     virtual void processIncomingDatagram(const QNetworkDatagram &datagram) = 0;
     virtual void Start() = 0;
     virtual void Stop();
@@ -64,4 +67,7 @@ protected:
 
 private:
     QList<QHostAddress> extraTargets;
+    InterfaceChoice interfaceChoice;
+    // The extra targets that leave through a chosen interface.
+    QList<QHostAddress> chosenTargets;
 };

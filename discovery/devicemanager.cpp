@@ -30,8 +30,15 @@ void DeviceManager::addController(BaseDeviceController *controller)
     connect(controller, &BaseDeviceController::dataReady, this, &DeviceManager::dataReady);
     connect(this, &DeviceManager::startAll, controller, &BaseDeviceController::start);
     connect(this, &DeviceManager::stopAll, controller, &BaseDeviceController::stop);
+    connect(this, &DeviceManager::interfaceChoiceChanged, controller, &BaseDeviceController::interfaceChoiceChanged);
     controllers.append(controller);
     controller->startWorkerThread();
+}
+
+void DeviceManager::setInterfaceChoice(const InterfaceChoice &choice)
+{
+    // Queued to each worker before any later start, so it opens its sockets by it.
+    emit interfaceChoiceChanged(choice);
 }
 
 void DeviceManager::startSearch()
@@ -48,12 +55,24 @@ void DeviceManager::stopSearch()
 
 void DeviceManager::openSetup(QWidget *parent, BaseDeviceInfo info)
 {
+    openSetup(parent, info, QString());
+}
+
+void DeviceManager::openSetup(QWidget *parent, BaseDeviceInfo info, const QString &errorNote)
+{
     for (BaseDeviceController *controller : std::as_const(controllers)) {
         if (controller->typeId() == info.deviceType) {
+            controller->setErrorNote(errorNote);
             controller->openSetupDialog(parent, info);
             return;
         }
     }
+}
+
+void DeviceManager::setExtraTargets(const QList<QHostAddress> &targets)
+{
+    for (BaseDeviceController *controller : std::as_const(controllers))
+        controller->setExtraTargets(targets);
 }
 
 void DeviceManager::onGlobalTimeout()

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "basedeviceinfo.h"
+#include "interfacechoice.h"
 #include "searchloop.h"
 
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 
@@ -23,13 +25,21 @@ public:
     ~DeviceManager() override;
 
     void addController(BaseDeviceController *controller);
+    // For the searches that start after it; the one running keeps its sockets.
+    void setInterfaceChoice(const InterfaceChoice &choice);
     void startSearch();
     void stopSearch();
     void openSetup(QWidget *parent, BaseDeviceInfo info);
+    // As above; errorNote is added to the family's "Error" boxes until the
+    // next setup (why the device may be out of reach).
+    void openSetup(QWidget *parent, BaseDeviceInfo info, const QString &errorNote);
+    // Addresses every family's probes also go to from the next search on.
+    void setExtraTargets(const QList<QHostAddress> &targets);
 
 signals:
     void startAll();
     void stopAll();
+    void interfaceChoiceChanged(InterfaceChoice choice);
     void dataReady(BaseDeviceInfo info);
     void searchEnded();
 

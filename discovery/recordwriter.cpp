@@ -7,6 +7,7 @@
 #include <QStringBuilder>
 
 #include <algorithm>
+#include <utility>
 
 namespace RecordWriter {
 
@@ -17,6 +18,9 @@ const QStringList fieldNames = {
     QStringLiteral("family"), QStringLiteral("ip"), QStringLiteral("name"), QStringLiteral("serial"),
     QStringLiteral("firmware"), QStringLiteral("mac"), QStringLiteral("local"),
 };
+// After the texts, in this order.
+const QString conflictField = QStringLiteral("conflict");
+const QString outsideField = QStringLiteral("outside");
 
 QStringList fieldsOf(const BaseDeviceInfo &info)
 {
@@ -169,16 +173,18 @@ QByteArray jsonString(const QString &text)
     return out;
 }
 
-QJsonObject toJson(const BaseDeviceInfo &info)
+QJsonObject toJson(const BaseDeviceInfo &info, Marks marks)
 {
     const QStringList fields = fieldsOf(info);
     QJsonObject object;
     for (int i = 0; i < fieldNames.size(); ++i)
         object.insert(fieldNames.at(i), fields.at(i));
+    object.insert(conflictField, marks.conflict);
+    object.insert(outsideField, marks.outside);
     return object;
 }
 
-QByteArray jsonObject(const BaseDeviceInfo &info)
+QByteArray jsonObject(const BaseDeviceInfo &info, Marks marks)
 {
     const QStringList fields = fieldsOf(info);
     QByteArray out;
@@ -191,13 +197,18 @@ QByteArray jsonObject(const BaseDeviceInfo &info)
         out += ':';
         appendJsonString(out, fields.at(i));
     }
+    for (const auto &[name, on] : {std::pair{&conflictField, marks.conflict}, std::pair{&outsideField, marks.outside}}) {
+        out += ',';
+        appendJsonString(out, *name);
+        out += on ? ":true" : ":false";
+    }
     out += '}';
     return out;
 }
 
-QByteArray jsonLine(const BaseDeviceInfo &info)
+QByteArray jsonLine(const BaseDeviceInfo &info, Marks marks)
 {
-    return jsonObject(info) + '\n';
+    return jsonObject(info, marks) + '\n';
 }
 
 QString csvField(const QString &text)
@@ -219,35 +230,38 @@ QString csvField(const QString &text)
 
 QByteArray csvHeader()
 {
-    return fieldNames.join(u',').toUtf8() + csvLineEnd;
+    return (fieldNames + QStringList{conflictField, outsideField}).join(u',').toUtf8() + csvLineEnd;
 }
 
-QByteArray csvLine(const BaseDeviceInfo &info)
+QByteArray csvLine(const BaseDeviceInfo &info, Marks marks)
 {
     QStringList fields = fieldsOf(info);
     for (QString &field : fields)
         field = csvField(field);
+    const QString yes = QStringLiteral("yes");
+    fields << (marks.conflict ? yes : QString()) << (marks.outside ? yes : QString());
     return fields.join(u',').toUtf8() + csvLineEnd;
 }
 
-QByteArray document(const QList<BaseDeviceInfo> &records, Format format)
+QByteArray document(const QList<BaseDeviceInfo> &records, Format format, const QList<Marks> &marks)
 {
+    const auto marksOf = [&marks](qsizetype i) { return marks.value(i); };
     QByteArray out;
     switch (format) {
     case Format::Csv:
         out += csvHeader();
-        for (const BaseDeviceInfo &info : records)
-            out += csvLine(info);
+        for (qsizetype i = 0; i < records.size(); ++i)
+            out += csvLine(records.at(i), marksOf(i));
         break;
     case Format::JsonLines:
-        for (const BaseDeviceInfo &info : records)
-            out += jsonLine(info);
+        for (qsizetype i = 0; i < records.size(); ++i)
+            out += jsonLine(records.at(i), marksOf(i));
         break;
     case Format::JsonArray:
         out += '[';
         for (qsizetype i = 0; i < records.size(); ++i) {
             out += i ? ",\n  " : "\n  ";
-            out += jsonObject(records.at(i));
+            out += jsonObject(records.at(i), marksOf(i));
         }
         out += records.isEmpty() ? "]\n" : "\n]\n";
         break;

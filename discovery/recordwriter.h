@@ -12,12 +12,24 @@
 //
 // Every field is the record's text with its trailing NUL padding removed.
 // CSV follows RFC 4180 (CRLF, quotes doubled) with the header
-// family,ip,name,serial,firmware,mac,local; its fields are shown as the table
+// family,ip,name,serial,firmware,mac,local,conflict,outside; its fields are shown as the table
 // shows them (visibleText), and a field that a spreadsheet would run as a
 // formula is written with a leading apostrophe. JSON keeps every character:
 // besides what JSON requires, DEL, C1 and bidirectional controls are written
 // as \u escapes, so a JSON line neither acts on a terminal nor reads reordered.
 namespace RecordWriter {
+
+// What is known of a device from the whole search rather than its reply:
+// another device answers from its address (AddressConflicts), or it lies
+// outside the networks of the computer that heard it (OutsideNetworks).
+// JSON writes them as true or false, CSV as "yes" or empty.
+struct Marks
+{
+    bool conflict = false;
+    bool outside = false;
+    friend bool operator==(const Marks &a, const Marks &b) { return a.conflict == b.conflict && a.outside == b.outside; }
+    friend bool operator!=(const Marks &a, const Marks &b) { return !(a == b); }
+};
 
 enum class Format {
     Csv,
@@ -51,15 +63,16 @@ void sortForListing(QList<BaseDeviceInfo> &records);
 // A text as a JSON string, quotes included.
 QByteArray jsonString(const QString &text);
 
-QJsonObject toJson(const BaseDeviceInfo &info);
-QByteArray jsonObject(const BaseDeviceInfo &info);  // compact, members in header order
-QByteArray jsonLine(const BaseDeviceInfo &info);    // jsonObject and a line feed
+QJsonObject toJson(const BaseDeviceInfo &info, Marks marks = {});
+QByteArray jsonObject(const BaseDeviceInfo &info, Marks marks = {});  // compact, members in header order
+QByteArray jsonLine(const BaseDeviceInfo &info, Marks marks = {});    // jsonObject and a line feed
 
 QByteArray csvHeader();
-QByteArray csvLine(const BaseDeviceInfo &info);
+QByteArray csvLine(const BaseDeviceInfo &info, Marks marks = {});
 QString csvField(const QString &text);
 
-// The records in the given order, as a whole file.
-QByteArray document(const QList<BaseDeviceInfo> &records, Format format);
+// The records in the given order, as a whole file; marks[i] belongs to
+// records[i], a record without one has none.
+QByteArray document(const QList<BaseDeviceInfo> &records, Format format, const QList<Marks> &marks = {});
 
 } // namespace RecordWriter

@@ -2,6 +2,63 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>AddressConflicts</name>
+    <message>
+        <source>%1, serial number %2</source>
+        <translation>%1, Seriennummer %2</translation>
+    </message>
+    <message>
+        <source>%1, serial number %2, MAC address %3</source>
+        <translation>%1, Seriennummer %2, MAC-Adresse %3</translation>
+    </message>
+</context>
+<context>
+    <name>AlsoSearchAt</name>
+    <message>
+        <source>&amp;Also search at…</source>
+        <translation>&amp;Auch suchen unter…</translation>
+    </message>
+    <message>
+        <source>Addresses behind a router that every search also probes</source>
+        <translation>Adressen hinter einem Router, die jede Suche zusätzlich abfragt</translation>
+    </message>
+    <message>
+        <source>Also search at</source>
+        <translation>Auch suchen unter</translation>
+    </message>
+</context>
+<context>
+    <name>AlsoSearchAtDlg</name>
+    <message>
+        <source>Also search at</source>
+        <translation>Auch suchen unter</translation>
+    </message>
+    <message>
+        <source>Every search also sends its probes to these addresses: a device behind a router, or the directed broadcast of a network behind one, such as 10.20.30.255.</source>
+        <translation>Jede Suche sendet ihre Anfragen auch an diese Adressen: ein Gerät hinter einem Router oder die Broadcast-Adresse eines Netzes dahinter, etwa 10.20.30.255.</translation>
+    </message>
+    <message>
+        <source>Addresses also searched</source>
+        <translation>Zusätzlich durchsuchte Adressen</translation>
+    </message>
+    <message>
+        <source>Address to add</source>
+        <translation>Hinzuzufügende Adresse</translation>
+    </message>
+    <message>
+        <source>&amp;Address:</source>
+        <translation>&amp;Adresse:</translation>
+    </message>
+    <message>
+        <source>A&amp;dd</source>
+        <translation>&amp;Hinzufügen</translation>
+    </message>
+    <message>
+        <source>&amp;Remove</source>
+        <translation>&amp;Entfernen</translation>
+    </message>
+</context>
+<context>
     <name>BaseDeviceController</name>
     <message>
         <source>Error</source>
@@ -17,10 +74,6 @@
     <message>
         <source>Search only this family: %1 (repeatable).</source>
         <translation>Nur diese Familie suchen: %1 (wiederholbar).</translation>
-    </message>
-    <message>
-        <source>Output: table (default), json (one object per line) or csv.</source>
-        <translation>Ausgabe: table (Vorgabe), json (ein Objekt pro Zeile) oder csv.</translation>
     </message>
     <message>
         <source>List every reply, not one line per device.</source>
@@ -51,38 +104,6 @@
         <translation>Protokollzeilen in FILE statt in das Protokoll des Programms schreiben.</translation>
     </message>
     <message>
-        <source>Finds devices of every Skelvo family on every IPv4 network and sets up Tavik and OrvelDevs devices.
-
-Commands:
-  scan [--seconds N] [--family F]... [--format table|json|csv] [--all] [--target ADDRESS]...
-      Search and list the devices found.
-  get ADDRESS
-      Print the network settings of the OrvelDevs device at ADDRESS as JSON.
-  set tavik SERIAL (--automatic | --ip A --mask M --gateway G)
-  set orveldevs ADDRESS (--automatic | --ip A --mask M --gateway G)
-      Give a device new network settings.
-
-Exit status: 0 success (scan: at least one device); 1 nothing found, no answer in time or no connection;
-2 bad usage; 3 the device answered with an error; 4 no usable network interface; 130 interrupted.</source>
-        <translation>Findet Geräte jeder Skelvo-Familie in jedem IPv4-Netz und stellt Tavik- und OrvelDevs-Geräte ein.
-
-Befehle:
-  scan [--seconds N] [--family F]... [--format table|json|csv] [--all] [--target ADDRESS]...
-      Suchen und die gefundenen Geräte auflisten.
-  get ADDRESS
-      Die Netzwerkeinstellungen des OrvelDevs-Geräts unter ADDRESS als JSON ausgeben.
-  set tavik SERIAL (--automatic | --ip A --mask M --gateway G)
-  set orveldevs ADDRESS (--automatic | --ip A --mask M --gateway G)
-      Einem Gerät neue Netzwerkeinstellungen geben.
-
-Rückgabewert: 0 Erfolg (scan: mindestens ein Gerät); 1 nichts gefunden, keine Antwort in der Zeit oder keine Verbindung;
-2 falscher Aufruf; 3 das Gerät antwortete mit einem Fehler; 4 keine nutzbare Netzwerkschnittstelle; 130 abgebrochen.</translation>
-    </message>
-    <message>
-        <source>scan, get or set, and its arguments.</source>
-        <translation>scan, get oder set und ihre Argumente.</translation>
-    </message>
-    <message>
         <source>--automatic and a fixed address exclude each other</source>
         <translation>--automatic und eine feste Adresse schließen sich aus</translation>
     </message>
@@ -99,16 +120,8 @@ Rückgabewert: 0 Erfolg (scan: mindestens ein Gerät); 1 nichts gefunden, keine 
         <translation>keine Subnetzmaske (vier Zahlen 0-255, erst Einsen, dann Nullen): %1</translation>
     </message>
     <message>
-        <source>no command given (scan, get or set); see --help</source>
-        <translation>kein Befehl angegeben (scan, get oder set); siehe --help</translation>
-    </message>
-    <message>
         <source>--%1 does not belong to &quot;%2&quot;</source>
         <translation>--%1 gehört nicht zu „%2“</translation>
-    </message>
-    <message>
-        <source>scan takes no arguments: %1</source>
-        <translation>scan nimmt keine Argumente: %1</translation>
     </message>
     <message>
         <source>--seconds needs a whole number from 1 to %1: %2</source>
@@ -143,10 +156,6 @@ Rückgabewert: 0 Erfolg (scan: mindestens ein Gerät); 1 nichts gefunden, keine 
         <translation>nur tavik- und orveldevs-Geräte lassen sich einstellen, nicht: %1</translation>
     </message>
     <message>
-        <source>unknown command: %1 (scan, get or set)</source>
-        <translation>unbekannter Befehl: %1 (scan, get oder set)</translation>
-    </message>
-    <message>
         <source>%1 or %2</source>
         <extracomment>The end of a list of names: &quot;old, new, tavik&quot; and &quot;orveldevs&quot;.</extracomment>
         <translation>%1 oder %2</translation>
@@ -154,6 +163,129 @@ Rückgabewert: 0 Erfolg (scan: mindestens ein Gerät); 1 nichts gefunden, keine 
     <message>
         <source>a Tavik serial number is printable ASCII without a comma: %1</source>
         <translation>eine Tavik-Seriennummer besteht aus druckbaren ASCII-Zeichen ohne Komma: %1</translation>
+    </message>
+    <message>
+        <source>set orveldevs: only if the device at ADDRESS has serial number S.</source>
+        <translation>set orveldevs: nur wenn das Gerät unter ADDRESS die Seriennummer S hat.</translation>
+    </message>
+    <message>
+        <source>set orveldevs: connect without first looking which devices answer from ADDRESS. Where several share the address, the settings reach whichever answers the connection first, which may be the wrong device.</source>
+        <translation>set orveldevs: verbinden, ohne vorher nachzusehen, welche Geräte unter ADDRESS antworten. Teilen sich mehrere die Adresse, erreichen die Einstellungen dasjenige, das die Verbindung zuerst annimmt – womöglich das falsche Gerät.</translation>
+    </message>
+    <message>
+        <source>Output: table (default), json (one object per line) or csv (scan only).</source>
+        <translation>Ausgabe: table (Vorgabe), json (ein Objekt pro Zeile) oder csv (nur scan).</translation>
+    </message>
+    <message>
+        <source>watch: a device vanishes after K searches in a row without it (1 to %1, default %2).</source>
+        <translation>watch: ein Gerät gilt als verschwunden nach K Suchen in Folge ohne es (1 bis %1, Vorgabe %2).</translation>
+    </message>
+    <message>
+        <source>interfaces takes no arguments: %1</source>
+        <translation>interfaces nimmt keine Argumente: %1</translation>
+    </message>
+    <message>
+        <source>unknown format for interfaces: %1 (table or json)</source>
+        <translation>unbekanntes Format für interfaces: %1 (table oder json)</translation>
+    </message>
+    <message>
+        <source>--interface does not belong to &quot;set orveldevs&quot;</source>
+        <translation>--interface gehört nicht zu &quot;set orveldevs&quot;</translation>
+    </message>
+    <message>
+        <source></source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>--serial needs the check that --no-check skips</source>
+        <translation>--serial braucht die Prüfung, die --no-check auslässt</translation>
+    </message>
+    <message>
+        <source>scan, watch, set tavik: search only through this network interface: its name, readable name or one of its addresses (repeatable).</source>
+        <translation>scan, watch, set tavik: nur über diese Netzwerkschnittstelle suchen: ihr Name, ihr lesbarer Name oder eine ihrer Adressen (wiederholbar).</translation>
+    </message>
+    <message>
+        <source>Finds devices of every Skelvo family on every IPv4 network and sets up Tavik and OrvelDevs devices.
+
+Commands:
+  scan [--seconds N] [--family F]... [--format table|json|csv] [--all] [--target ADDRESS]...
+       [--interface NAME]...
+      Search and list the devices found.
+  watch [--seconds N] [--family F]... [--target ADDRESS]... [--missed K] [--format json|table]
+        [--interface NAME]...
+      Search again and again until interrupted; print each device that appears, changes or vanishes.
+  compare OLD NEW [--format table|json]
+      Compare two device lists (CSV or JSON from scan or the window&apos;s Save list).
+  interfaces [--format table|json] [--interface NAME]...
+      List the network interfaces a scan searches.
+  get ADDRESS
+      Print the network settings of the OrvelDevs device at ADDRESS as JSON.
+  set tavik SERIAL (--automatic | --ip A --mask M --gateway G) [--interface NAME]...
+  set orveldevs ADDRESS [--serial S | --no-check] (--automatic | --ip A --mask M --gateway G)
+      Give a device new network settings. Before connecting, set orveldevs searches for 2 s for
+      OrvelDevs devices at ADDRESS and refuses when more than one answers from it.
+
+Exit status: 0 success (scan: at least one device; compare: no difference); 1 nothing found, no answer in
+time or no connection (compare: the lists differ); 2 bad usage or an unreadable list; 3 the device
+answered with an error; 4 no usable network interface; 5 set orveldevs: more than one device, or not
+the device with --serial, answers from ADDRESS (nothing was sent); 130 interrupted.</source>
+        <translation>Findet Geräte jeder Skelvo-Familie in jedem IPv4-Netz und stellt Tavik- und OrvelDevs-Geräte ein.
+
+Befehle:
+  scan [--seconds N] [--family F]... [--format table|json|csv] [--all] [--target ADDRESS]...
+       [--interface NAME]...
+      Suchen und die gefundenen Geräte auflisten.
+  watch [--seconds N] [--family F]... [--target ADDRESS]... [--missed K] [--format json|table]
+        [--interface NAME]...
+      Immer wieder suchen, bis abgebrochen; jedes Gerät melden, das erscheint, sich ändert oder verschwindet.
+  compare OLD NEW [--format table|json]
+      Zwei Gerätelisten vergleichen (CSV oder JSON von scan oder „Liste speichern“ des Fensters).
+  interfaces [--format table|json] [--interface NAME]...
+      Die Netzwerkschnittstellen auflisten, die ein scan durchsucht.
+  get ADDRESS
+      Die Netzwerkeinstellungen des OrvelDevs-Geräts unter ADDRESS als JSON ausgeben.
+  set tavik SERIAL (--automatic | --ip A --mask M --gateway G) [--interface NAME]...
+  set orveldevs ADDRESS [--serial S | --no-check] (--automatic | --ip A --mask M --gateway G)
+      Einem Gerät neue Netzwerkeinstellungen geben. Vor dem Verbinden sucht set orveldevs 2 s lang nach
+      OrvelDevs-Geräten unter ADDRESS und verweigert, wenn mehr als eines dort antwortet.
+
+Rückgabewert: 0 Erfolg (scan: mindestens ein Gerät; compare: kein Unterschied); 1 nichts gefunden, keine
+Antwort in der Zeit oder keine Verbindung (compare: die Listen unterscheiden sich); 2 falscher Aufruf oder
+eine unlesbare Liste; 3 das Gerät antwortete mit einem Fehler; 4 keine nutzbare Netzwerkschnittstelle;
+5 set orveldevs: mehr als ein Gerät oder nicht das Gerät von --serial antwortet unter ADDRESS (es wurde
+nichts gesendet); 130 abgebrochen.</translation>
+    </message>
+    <message>
+        <source>scan, watch, compare, interfaces, get or set, and its arguments.</source>
+        <translation>scan, watch, compare, interfaces, get oder set und ihre Argumente.</translation>
+    </message>
+    <message>
+        <source>no command given (scan, watch, compare, interfaces, get or set); see --help</source>
+        <translation>kein Befehl angegeben (scan, watch, compare, interfaces, get oder set); siehe --help</translation>
+    </message>
+    <message>
+        <source>%1 takes no arguments: %2</source>
+        <translation>%1 nimmt keine Argumente: %2</translation>
+    </message>
+    <message>
+        <source>watch prints events as json or table, not csv</source>
+        <translation>watch gibt Ereignisse als json oder table aus, nicht als csv</translation>
+    </message>
+    <message>
+        <source>--missed needs a whole number from 1 to %1: %2</source>
+        <translation>--missed braucht eine ganze Zahl von 1 bis %1: %2</translation>
+    </message>
+    <message>
+        <source>usage: compare OLD NEW</source>
+        <translation>Aufruf: compare OLD NEW</translation>
+    </message>
+    <message>
+        <source>compare prints a table or json, not csv</source>
+        <translation>compare gibt eine Tabelle oder json aus, nicht csv</translation>
+    </message>
+    <message>
+        <source>unknown command: %1 (scan, watch, compare, interfaces, get or set)</source>
+        <translation>unbekannter Befehl: %1 (scan, watch, compare, interfaces, get oder set)</translation>
     </message>
 </context>
 <context>
@@ -173,6 +305,88 @@ Netzwerkeinstellungen. Jeder Start sendet Suchanfragen als Broadcast über alle 
     <message>
         <source>Run &quot;%1 --help&quot; to see the options.</source>
         <translation>„%1 --help“ zeigt die Optionen.</translation>
+    </message>
+</context>
+<context>
+    <name>CompareCommand</name>
+    <message>
+        <source>%1: cannot read: %2</source>
+        <translation>%1: nicht lesbar: %2</translation>
+    </message>
+    <message>
+        <source>%1:%2: %3</source>
+        <translation>%1:%2: %3</translation>
+    </message>
+    <message>
+        <source>added</source>
+        <translation>neu</translation>
+    </message>
+    <message>
+        <source>removed</source>
+        <translation>entfernt</translation>
+    </message>
+    <message>
+        <source>changed</source>
+        <translation>geändert</translation>
+    </message>
+    <message>
+        <source>%1 %2 -&gt; %3</source>
+        <translation>%1 %2 -&gt; %3</translation>
+    </message>
+    <message>
+        <source>No differences.</source>
+        <translation>Keine Unterschiede.</translation>
+    </message>
+    <message>
+        <source>CHANGE</source>
+        <translation>ÄNDERUNG</translation>
+    </message>
+    <message>
+        <source>FAMILY</source>
+        <translation>FAMILIE</translation>
+    </message>
+    <message>
+        <source>IP ADDRESS</source>
+        <translation>IP-ADRESSE</translation>
+    </message>
+    <message>
+        <source>NAME, SERIAL, FIRMWARE, MAC ADDRESS</source>
+        <translation>NAME, SERIENNUMMER, FIRMWARE, MAC-ADRESSE</translation>
+    </message>
+    <message>
+        <source>%1 added, %2 removed, %3 changed.</source>
+        <translation>%1 neu, %2 entfernt, %3 geändert.</translation>
+    </message>
+</context>
+<context>
+    <name>InterfacesCommand</name>
+    <message>
+        <source>no such network interface: %1 (skelvo-cli interfaces lists them)</source>
+        <translation>keine solche Netzwerkschnittstelle: %1 (skelvo-cli interfaces listet sie auf)</translation>
+    </message>
+    <message>
+        <source>warning: network interface %1 is not searched: it is down, a loopback or has no IPv4 address</source>
+        <translation>Warnung: Netzwerkschnittstelle %1 wird nicht durchsucht: sie ist inaktiv, eine Loopback-Schnittstelle oder hat keine IPv4-Adresse</translation>
+    </message>
+    <message>
+        <source>none of the chosen network interfaces is usable (up, not a loopback, with an IPv4 address)</source>
+        <translation>keine der gewählten Netzwerkschnittstellen ist nutzbar (aktiv, keine Loopback-Schnittstelle, mit IPv4-Adresse)</translation>
+    </message>
+    <message>
+        <source>NAME</source>
+        <translation>NAME</translation>
+    </message>
+    <message>
+        <source>READABLE NAME</source>
+        <translation>LESBARER NAME</translation>
+    </message>
+    <message>
+        <source>TYPE</source>
+        <translation>TYP</translation>
+    </message>
+    <message>
+        <source>IPV4 ADDRESSES</source>
+        <translation>IPV4-ADRESSEN</translation>
     </message>
 </context>
 <context>
@@ -320,6 +534,125 @@ Netzwerkeinstellungen. Jeder Start sendet Suchanfragen als Broadcast über alle 
         <source>The list could not be saved to %1.</source>
         <translation>Die Liste konnte nicht in %1 gespeichert werden.</translation>
     </message>
+    <message>
+        <source>Address conflict: these devices answer from %1 too:</source>
+        <translation>Adresskonflikt: Diese Geräte antworten ebenfalls unter %1:</translation>
+    </message>
+    <message>
+        <source>%1 (heard through %2)</source>
+        <translation>%1 (empfangen über %2)</translation>
+    </message>
+    <message>
+        <source>Not in this computer&apos;s network %1.</source>
+        <translation>Nicht im Netz %1 dieses Computers.</translation>
+    </message>
+    <message>
+        <source>Not in this computer&apos;s networks %1.</source>
+        <translation>Nicht in den Netzen %1 dieses Computers.</translation>
+    </message>
+    <message>
+        <source>Its setup works by broadcast: give it an address in the network from here.</source>
+        <translation>Seine Einrichtung läuft per Broadcast: Geben Sie ihm von hier aus eine Adresse im Netz.</translation>
+    </message>
+    <message>
+        <source>Its web page and its setup are out of reach until it has an address in the network: reset it to obtain one automatically, or give this computer an address in the device&apos;s network for a while.</source>
+        <translation>Seine Webseite und seine Einrichtung sind unerreichbar, bis es eine Adresse im Netz hat: Setzen Sie es zurück, damit es eine automatisch bezieht, oder geben Sie diesem Computer vorübergehend eine Adresse im Netz des Geräts.</translation>
+    </message>
+    <message>
+        <source>Its web page is out of reach until it has an address in the network: give this computer an address in the device&apos;s network for a while.</source>
+        <translation>Seine Webseite ist unerreichbar, bis es eine Adresse im Netz hat: Geben Sie diesem Computer vorübergehend eine Adresse im Netz des Geräts.</translation>
+    </message>
+    <message>
+        <source>%1, 1 address conflict</source>
+        <extracomment>&quot;28 devices, 2 address conflicts&quot;</extracomment>
+        <translation>%1, 1 Adresskonflikt</translation>
+    </message>
+    <message>
+        <source>%1, %2 address conflicts</source>
+        <translation>%1, %2 Adresskonflikte</translation>
+    </message>
+    <message>
+        <source>Search again and again: new devices are marked until selected, devices no longer heard are greyed</source>
+        <translation>Immer wieder suchen: neue Geräte bleiben markiert, bis sie ausgewählt werden, nicht mehr gehörte werden grau</translation>
+    </message>
+    <message>
+        <source>Keep searching</source>
+        <translation>Weiter suchen</translation>
+    </message>
+    <message>
+        <source>New: first heard at %1</source>
+        <translation>Neu: zuerst gehört um %1</translation>
+    </message>
+    <message>
+        <source>Not heard since %1</source>
+        <translation>Nicht gehört seit %1</translation>
+    </message>
+    <message>
+        <source>, %1 new</source>
+        <translation>, %1 neu</translation>
+    </message>
+    <message>
+        <source>, %1 not heard since %2</source>
+        <translation>, %1 nicht gehört seit %2</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkChoice</name>
+    <message>
+        <source>&amp;Networks…</source>
+        <translation>&amp;Netzwerke…</translation>
+    </message>
+    <message>
+        <source>Choose the networks to search</source>
+        <translation>Die zu durchsuchenden Netzwerke wählen</translation>
+    </message>
+    <message>
+        <source>No network to search: connect a cable or Wi-Fi, and check that the adapter has an IPv4 address.</source>
+        <translation>Kein Netzwerk zum Durchsuchen: Kabel oder WLAN verbinden und prüfen, ob der Adapter eine IPv4-Adresse hat.</translation>
+    </message>
+    <message>
+        <source>No network adapter is up with an IPv4 address. Check that a network cable is plugged in or Wi-Fi is connected, that the adapter is turned on, and that it has an address (from DHCP or set by hand); then search again.</source>
+        <translation>Kein Netzwerkadapter ist aktiv und hat eine IPv4-Adresse. Prüfen Sie, ob ein Netzwerkkabel eingesteckt oder das WLAN verbunden ist, ob der Adapter eingeschaltet ist und ob er eine Adresse hat (per DHCP oder von Hand); dann erneut suchen.</translation>
+    </message>
+    <message>
+        <source>No network searched: every network is unchecked in Networks…</source>
+        <translation>Kein Netzwerk durchsucht: Alle Netzwerke sind unter Netzwerke… abgewählt</translation>
+    </message>
+    <message>
+        <source>Searching %1</source>
+        <translation>Durchsuche %1</translation>
+    </message>
+    <message>
+        <source>Searched %1</source>
+        <translation>Durchsucht: %1</translation>
+    </message>
+</context>
+<context>
+    <name>NetworksDialog</name>
+    <message>
+        <source>Networks</source>
+        <translation>Netzwerke</translation>
+    </message>
+    <message>
+        <source>Search for devices on these networks:</source>
+        <translation>In diesen Netzwerken nach Geräten suchen:</translation>
+    </message>
+    <message>
+        <source>An unchecked network is remembered and not searched. A network that appears later, such as a newly plugged adapter, is searched.</source>
+        <translation>Ein abgewähltes Netzwerk wird gemerkt und nicht durchsucht. Ein später hinzukommendes Netzwerk, etwa ein neu eingesteckter Adapter, wird durchsucht.</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>Interface %1, type %2</source>
+        <translation>Schnittstelle %1, Typ %2</translation>
+    </message>
+    <message>
+        <source>No network to search: no network adapter is up with an IPv4 address.</source>
+        <translation>Kein Netzwerk zum Durchsuchen: Kein Netzwerkadapter ist aktiv und hat eine IPv4-Adresse.</translation>
+    </message>
 </context>
 <context>
     <name>OrvelDevsController</name>
@@ -399,6 +732,45 @@ Netzwerkeinstellungen. Jeder Start sendet Suchanfragen als Broadcast über alle 
     </message>
 </context>
 <context>
+    <name>RecordReader</name>
+    <message>
+        <source>no &quot;%1&quot; field</source>
+        <translation>kein Feld „%1“</translation>
+    </message>
+    <message>
+        <source>unknown family &quot;%1&quot;</source>
+        <translation>unbekannte Familie „%1“</translation>
+    </message>
+    <message>
+        <source>not valid JSON: %1</source>
+        <translation>kein gültiges JSON: %1</translation>
+    </message>
+    <message>
+        <source>not a device (a JSON object)</source>
+        <translation>kein Gerät (ein JSON-Objekt)</translation>
+    </message>
+    <message>
+        <source>a quotation mark inside an unquoted field</source>
+        <translation>ein Anführungszeichen in einem Feld ohne Anführungszeichen</translation>
+    </message>
+    <message>
+        <source>text after a quoted field</source>
+        <translation>Text nach einem Feld in Anführungszeichen</translation>
+    </message>
+    <message>
+        <source>a quoted field that never ends</source>
+        <translation>ein Feld in Anführungszeichen, das nicht endet</translation>
+    </message>
+    <message>
+        <source>not a device list: the header has no &quot;%1&quot; column</source>
+        <translation>keine Geräteliste: der Kopf hat keine Spalte „%1“</translation>
+    </message>
+    <message>
+        <source>%1 fields where the header has %2</source>
+        <translation>%1 Felder, wo der Kopf %2 hat</translation>
+    </message>
+</context>
+<context>
     <name>ScanCommand</name>
     <message>
         <source>Searching: %1 s left, %2</source>
@@ -460,6 +832,40 @@ Netzwerkeinstellungen. Jeder Start sendet Suchanfragen als Broadcast über alle 
         <source>warning: the system limits the receive buffer to %1 bytes (%2 asked); replies of many devices answering at once may be lost. On Linux, raise net.core.rmem_max.</source>
         <translation>Warnung: Das System begrenzt den Empfangspuffer auf %1 Bytes (%2 angefordert); antworten viele Geräte zugleich, können Antworten verloren gehen. Unter Linux net.core.rmem_max erhöhen.</translation>
     </message>
+    <message>
+        <source>searching %1</source>
+        <translation>durchsuche %1</translation>
+    </message>
+    <message>
+        <source>1 address conflict</source>
+        <translation>1 Adresskonflikt</translation>
+    </message>
+    <message>
+        <source>%1 address conflicts</source>
+        <translation>%1 Adresskonflikte</translation>
+    </message>
+    <message>
+        <source>address conflict</source>
+        <translation>Adresskonflikt</translation>
+    </message>
+    <message>
+        <source>outside this computer&apos;s networks</source>
+        <translation>außerhalb der Netze dieses Computers</translation>
+    </message>
+    <message>
+        <source>NOTE</source>
+        <translation>HINWEIS</translation>
+    </message>
+    <message>
+        <source>%1 from %2, %3.</source>
+        <extracomment>&quot;9 replies from 3 devices, 1 address conflict.&quot;</extracomment>
+        <translation>%1 von %2, %3.</translation>
+    </message>
+    <message>
+        <source>%1 found, %2.</source>
+        <extracomment>&quot;4 devices found, 1 address conflict.&quot;</extracomment>
+        <translation>%1 gefunden, %2.</translation>
+    </message>
 </context>
 <context>
     <name>SetupCommand</name>
@@ -494,6 +900,45 @@ Netzwerkeinstellungen. Jeder Start sendet Suchanfragen als Broadcast über alle 
     <message>
         <source>%1: the device answered another request</source>
         <translation>%1: das Gerät beantwortete eine andere Anfrage</translation>
+    </message>
+    <message>
+        <source>%1: %2 devices answer from this address: %3. Give the others new addresses first; nothing was sent.</source>
+        <translation>%1: %2 Geräte antworten unter dieser Adresse: %3. Geben Sie zuerst den anderen neue Adressen; es wurde nichts gesendet.</translation>
+    </message>
+    <message>
+        <source>%1: no OrvelDevs device answered from this address within %2 s; nothing was sent.</source>
+        <translation>%1: Kein OrvelDevs-Gerät antwortete innerhalb von %2 s unter dieser Adresse; es wurde nichts gesendet.</translation>
+    </message>
+    <message>
+        <source>%1: the device answering from this address is %2, not serial number %3; nothing was sent.</source>
+        <translation>%1: Unter dieser Adresse antwortet %2, nicht die Seriennummer %3; es wurde nichts gesendet.</translation>
+    </message>
+</context>
+<context>
+    <name>SetupGuard</name>
+    <message>
+        <source>This device: %1</source>
+        <translation>Dieses Gerät: %1</translation>
+    </message>
+    <message>
+        <source>Also at %1: %2</source>
+        <translation>Ebenfalls unter %1: %2</translation>
+    </message>
+    <message>
+        <source>Address in conflict</source>
+        <translation>Adresse im Konflikt</translation>
+    </message>
+    <message>
+        <source>Other devices answer from %1 too. This device&apos;s settings are not opened: they would reach whichever device answers first.</source>
+        <translation>Unter %1 antworten noch andere Geräte. Die Einstellungen werden nicht geöffnet: Sie erreichten dasjenige Gerät, das zuerst antwortet.</translation>
+    </message>
+    <message>
+        <source>Give the other devices new addresses first, then search again. Tavik devices are set by serial number, so their settings stay available here.</source>
+        <translation>Geben Sie zuerst den anderen Geräten neue Adressen und suchen Sie dann erneut. Tavik-Geräte werden über ihre Seriennummer eingestellt; ihre Einstellungen bleiben hier verfügbar.</translation>
+    </message>
+    <message>
+        <source>The device is not in this computer&apos;s network %1, so it cannot be reached until it has an address there.</source>
+        <translation>Das Gerät ist nicht im Netz %1 dieses Computers und daher unerreichbar, bis es dort eine Adresse hat.</translation>
     </message>
 </context>
 <context>
@@ -540,6 +985,49 @@ Netzwerkeinstellungen. Jeder Start sendet Suchanfragen als Broadcast über alle 
     <message>
         <source>Default gateway</source>
         <translation>Standardgateway</translation>
+    </message>
+</context>
+<context>
+    <name>WatchCommand</name>
+    <message>
+        <source>TIME</source>
+        <translation>ZEIT</translation>
+    </message>
+    <message>
+        <source>EVENT</source>
+        <translation>EREIGNIS</translation>
+    </message>
+    <message>
+        <source>FAMILY</source>
+        <translation>FAMILIE</translation>
+    </message>
+    <message>
+        <source>IP ADDRESS</source>
+        <translation>IP-ADRESSE</translation>
+    </message>
+    <message>
+        <source>NAME, SERIAL, FIRMWARE, MAC ADDRESS</source>
+        <translation>NAME, SERIENNUMMER, FIRMWARE, MAC-ADRESSE</translation>
+    </message>
+    <message>
+        <source>warning: the system limits the receive buffer to %1 bytes (%2 asked); replies of many devices answering at once may be lost. On Linux, raise net.core.rmem_max.</source>
+        <translation>Warnung: Das System begrenzt den Empfangspuffer auf %1 Bytes (%2 angefordert); antworten viele Geräte zugleich, können Antworten verloren gehen. Unter Linux net.core.rmem_max erhöhen.</translation>
+    </message>
+    <message>
+        <source>appeared</source>
+        <translation>erschienen</translation>
+    </message>
+    <message>
+        <source>changed</source>
+        <translation>geändert</translation>
+    </message>
+    <message>
+        <source>vanished</source>
+        <translation>verschwunden</translation>
+    </message>
+    <message>
+        <source>%1 was %2</source>
+        <translation>%1 war %2</translation>
     </message>
 </context>
 </TS>

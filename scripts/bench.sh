@@ -120,3 +120,4 @@ at_most "(d) resident memory: program / bare" "$(value startup 'program memory')
 ratio "(e) skelvo-cli scan of 5000 devices / its 1 s search" "$(value scan5000 '')" 1000 1.3
 ratio "(e) skelvo-cli idle memory / bare sockets" "$(value idleMemory 'scan')" "$(value idleMemory 'bare sockets')" 1.2
 figure "(f) 10,000 rows: slowest filter keystroke, ms" "$(value filterKeystroke '')" 50
+figure "(g) skelvo-cli watch, 2000 devices: RSS growth, KiB" "$(value watchSoak '')" 1024

@@ -26,6 +26,10 @@ options=(
     -no-feature-sql -no-feature-printsupport -no-feature-concurrent
     -no-feature-xml -no-feature-tabletevent -no-feature-direct2d
     -no-feature-testlib_selfcover
+    # Qt 6.4's Windows platform plugin asks for the DirectWrite 3 font
+    # database that Gui builds only with Direct2D: without this it fails to
+    # link.
+    -no-feature-directwrite3
     -qt-zlib -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz -qt-pcre
     -qt-doubleconversion
 )

@@ -66,12 +66,50 @@ lab_add_second_address() {
     ip -n "$LAB_WS" addr add "$LAB_WS_ADDR2/24" dev "$LAB_WS_IF"
 }
 
+# A second network: a link from the workstation (interface ${1:-skv$LAB_ID},
+# 10.236.0.1/24) to a second device namespace (10.236.0.254/24), where a
+# simulator of its own answers; for choosing which networks are searched.
+LAB_WS2_ADDR=10.236.0.1
+LAB_DEV2_ADDR=10.236.0.254
+lab_add_second_link() {
+    LAB_DEV2=skelvo-dev2-$LAB_ID
+    LAB_WS2_IF=${1:-skv$LAB_ID}
+    ip netns add "$LAB_DEV2" &&
+    ip -n "$LAB_WS" link add "$LAB_WS2_IF" type veth peer name "skc$LAB_ID" netns "$LAB_DEV2" &&
+    ip -n "$LAB_WS" addr add "$LAB_WS2_ADDR/24" dev "$LAB_WS2_IF" &&
+    ip -n "$LAB_DEV2" addr add "$LAB_DEV2_ADDR/24" dev "skc$LAB_ID" &&
+    ip -n "$LAB_DEV2" link set lo up &&
+    ip -n "$LAB_WS" link set "$LAB_WS2_IF" up &&
+    ip -n "$LAB_DEV2" link set "skc$LAB_ID" up || return 1
+    local i
+    for i in $(seq 100); do
+        ip -n "$LAB_WS" -br link show "$LAB_WS2_IF" | grep -q ' UP ' && break
+        sleep 0.05
+    done
+}
+lab_dev2() { ip netns exec "$LAB_DEV2" "$@"; }
+
+# Gives the workstation's first interface a name a person would see, such as
+# eth0, for pictures; its address and route come back with it.
+lab_name_workstation_interface() {
+    ip -n "$LAB_WS" link set "$LAB_WS_IF" down &&
+    ip -n "$LAB_WS" link set "$LAB_WS_IF" name "$1" &&
+    ip -n "$LAB_WS" link set "$1" up &&
+    LAB_WS_IF=$1 &&
+    ip -n "$LAB_WS" route replace "$LAB_DEVICE_RANGE" via "$LAB_DEV_ADDR" || return 1
+    local i
+    for i in $(seq 100); do
+        ip -n "$LAB_WS" -br link show "$LAB_WS_IF" | grep -q ' UP ' && break
+        sleep 0.05
+    done
+}
+
 lab_down() {
     [ "${LAB_UP:-}" = 1 ] || return 0
     local ns pids
     local signal
     # A test's routed network (router and far namespaces), if it died with one.
-    local all="$LAB_WS $LAB_DEV $LAB_EMPTY skelvo-rt-$LAB_ID skelvo-far-$LAB_ID"
+    local all="$LAB_WS $LAB_DEV $LAB_EMPTY skelvo-rt-$LAB_ID skelvo-far-$LAB_ID skelvo-dev2-$LAB_ID"
     for signal in TERM KILL; do
         for ns in $all; do
             pids=$(ip netns pids "$ns" 2>/dev/null)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Pictures of the main window for the docs: the first run, a filtered list,
-# one row per device, and the first run at twice the pixel density. The
+# one row per device, keep searching, and the first run at twice the pixel
+# density. The
 # window runs inside a private network lab (the workstation has two addresses,
 # so every device answers more than once) against simulated devices, on a
 # private X server; everything is removed again however the script ends.
@@ -31,7 +32,9 @@ trap 'exit 130' INT TERM
 lab_up || exit 1
 lab_add_second_address || exit 1
 
-lab_dev "$build/tools/devsim/devsim" --quiet \
+# The window's watch adds and removes devices through this pipe.
+mkfifo -m 600 "$homes/control"
+lab_dev "$build/tools/devsim/devsim" --quiet --control \
     --device 'family=old,ip=10.232.0.21,name=Boiler%20room,serial=OLD-0042,fw=4.20,mac=00:20:4a:12:0b:7c' \
     --device 'family=old,ip=10.232.0.22,name=Chiller%202,serial=OLD-0043,fw=4.21,mac=00:20:4a:12:0b:7d' \
     --device 'family=new,ip=10.232.0.31,name=SENSOR-T1,serial=NP0815,fw=2.05,mac=00:1a:2b:3c:4d:5e' \
@@ -40,7 +43,9 @@ lab_dev "$build/tools/devsim/devsim" --quiet \
     --device 'family=tavik,ip=10.232.0.42,name=Tavik-TX8,serial=TX81002,fw=1.12' \
     --device 'family=orvel,ip=10.232.0.51,name=Pump%20station%20north,serial=42,fw=1.a,mac=70:b3:d5:01:02:03' \
     --device 'family=orvel,ip=10.232.0.52,name=Valve%20bank%20%C3%BC,serial=43,fw=1.c,mac=70:b3:d5:01:02:04' \
-    > /dev/null &
+    < "$homes/control" > /dev/null &
+# Held open, so devsim's commands do not end when one writer closes it.
+exec 3> "$homes/control"
 
 xvfb_up 1920x1080 || exit 1
 
@@ -53,6 +58,6 @@ shots() {
         DISPLAY="$XVFB_DISPLAY" QT_QPA_PLATFORM=xcb "$@"
 }
 status=0
-shots plain "$build/tools/windowshots/windowshots" "$out" || status=1
+shots plain SKELVO_DEVSIM_CONTROL="$homes/control" "$build/tools/windowshots/windowshots" "$out" || status=1
 shots scaled QT_SCALE_FACTOR=2 "$build/tools/windowshots/windowshots" "$out" --scaled || status=1
 exit $status

@@ -30,6 +30,8 @@ BaseDeviceInfo record(qint32 type, const QString &name, const QString &ip, const
 
 const QStringList header = {QStringLiteral("family"), QStringLiteral("ip"), QStringLiteral("name"), QStringLiteral("serial"),
                             QStringLiteral("firmware"), QStringLiteral("mac"), QStringLiteral("local")};
+// The marks follow the texts.
+const QStringList csvHeader = header + QStringList{QStringLiteral("conflict"), QStringLiteral("outside")};
 
 } // namespace
 
@@ -43,6 +45,8 @@ private slots:
     void spreadsheetFormulas_data();
     void spreadsheetFormulas();
     void jsonLinesAndArray();
+    void marks_data();
+    void marks();
     void visibleText_data();
     void visibleText();
     void distinctDevices();
@@ -98,7 +102,7 @@ void TestRecordWriter::awkwardTexts()
     const QJsonDocument json = QJsonDocument::fromJson(RecordWriter::jsonLine(info));
     QVERIFY(json.isObject());
     const QJsonObject object = json.object();
-    QCOMPARE(object.keys().size(), 7);
+    QCOMPARE(object.keys().size(), 9);
     for (const QString &member : header)
         QVERIFY2(object.value(member).isString(), qPrintable(member));
     QCOMPARE(object.value(QStringLiteral("family")).toString(), QStringLiteral("old"));
@@ -118,9 +122,9 @@ void TestRecordWriter::awkwardTexts()
     QList<QStringList> rows;
     QVERIFY(Csv::read(RecordWriter::document({info, info}, RecordWriter::Format::Csv), &rows));
     QCOMPARE(rows.size(), 3);
-    QCOMPARE(rows.at(0), header);
+    QCOMPARE(rows.at(0), csvHeader);
     for (int i = 1; i < 3; ++i) {
-        QCOMPARE(rows.at(i).size(), 7);
+        QCOMPARE(rows.at(i).size(), 9);
         QCOMPARE(rows.at(i).at(2), csvCell);
         QCOMPARE(rows.at(i).at(3), csvCell);
     }
@@ -191,7 +195,49 @@ void TestRecordWriter::jsonLinesAndArray()
 
     QVERIFY(QJsonDocument::fromJson(RecordWriter::document({}, RecordWriter::Format::JsonArray)).isArray());
     QCOMPARE(RecordWriter::document({}, RecordWriter::Format::Csv), RecordWriter::csvHeader());
-    QCOMPARE(RecordWriter::csvHeader(), QByteArray("family,ip,name,serial,firmware,mac,local\r\n"));
+    QCOMPARE(RecordWriter::csvHeader(), QByteArray("family,ip,name,serial,firmware,mac,local,conflict,outside\r\n"));
+}
+
+void TestRecordWriter::marks_data()
+{
+    QTest::addColumn<bool>("conflict");
+    QTest::addColumn<bool>("outside");
+    QTest::addColumn<QByteArray>("jsonEnd");
+    QTest::addColumn<QByteArray>("csvEnd");
+
+    QTest::addRow("none") << false << false << QByteArray(R"("local":"10.231.0.1","conflict":false,"outside":false})")
+                          << QByteArray(",10.231.0.1,,\r\n");
+    QTest::addRow("conflict") << true << false << QByteArray(R"("local":"10.231.0.1","conflict":true,"outside":false})")
+                              << QByteArray(",10.231.0.1,yes,\r\n");
+    QTest::addRow("outside") << false << true << QByteArray(R"("local":"10.231.0.1","conflict":false,"outside":true})")
+                             << QByteArray(",10.231.0.1,,yes\r\n");
+    QTest::addRow("both") << true << true << QByteArray(R"("local":"10.231.0.1","conflict":true,"outside":true})")
+                          << QByteArray(",10.231.0.1,yes,yes\r\n");
+}
+
+void TestRecordWriter::marks()
+{
+    QFETCH(bool, conflict);
+    QFETCH(bool, outside);
+    QFETCH(QByteArray, jsonEnd);
+    QFETCH(QByteArray, csvEnd);
+    const BaseDeviceInfo info = record(DeviceType::OrvelDevs, QStringLiteral("Pump"), QStringLiteral("192.168.1.100"));
+    const RecordWriter::Marks marks{conflict, outside};
+
+    QVERIFY2(RecordWriter::jsonObject(info, marks).endsWith(jsonEnd), RecordWriter::jsonObject(info, marks).constData());
+    QVERIFY(RecordWriter::csvLine(info, marks).endsWith(csvEnd));
+    const QJsonObject object = RecordWriter::toJson(info, marks);
+    QCOMPARE(object.value(QStringLiteral("conflict")), QJsonValue(conflict));
+    QCOMPARE(object.value(QStringLiteral("outside")), QJsonValue(outside));
+
+    // In a document each record carries its own marks; one without any has none.
+    const QByteArray lines = RecordWriter::document({info, info}, RecordWriter::Format::JsonLines, {marks});
+    QCOMPARE(lines, RecordWriter::jsonLine(info, marks) + RecordWriter::jsonLine(info));
+    const QJsonDocument array =
+        QJsonDocument::fromJson(RecordWriter::document({info}, RecordWriter::Format::JsonArray, {marks}));
+    QCOMPARE(array.array().at(0).toObject(), object);
+    QCOMPARE(RecordWriter::document({info}, RecordWriter::Format::Csv, {marks}),
+             RecordWriter::csvHeader() + RecordWriter::csvLine(info, marks));
 }
 
 void TestRecordWriter::visibleText_data()

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QIcon>
 #include <QStringBuilder>
 #include <QStyle>
 #include <QTimer>
@@ -19,6 +20,10 @@ namespace {
 // One long name must not push the other columns out of sight.
 constexpr int fittedColumnLimit = 300;
 
+// The mark a row shows, kept beside its record so a change is seen.
+enum class Mark { None, Conflict, Outside };
+constexpr int markRole = Qt::UserRole + 1;
+
 } // namespace
 
 DeviceList::DeviceList(QTreeWidget *tree, const QByteArray &savedColumns)
@@ -27,7 +32,7 @@ DeviceList::DeviceList(QTreeWidget *tree, const QByteArray &savedColumns)
 {
     QHeaderView *header = tree->header();
     header->setSectionResizeMode(QHeaderView::Interactive);
-    tree->setItemDelegate(new VisibleTextDelegate(tree, [this](const QModelIndex &index) { return repliesText(index); }));
+    tree->setItemDelegate(new VisibleTextDelegate(tree, [this](const QModelIndex &index) { return toolTipText(index); }));
     fitPending = savedColumns.isEmpty() || !header->restoreState(savedColumns);
     tree->setSortingEnabled(true);
     connect(header, &QHeaderView::sectionResized, this, [this] {
@@ -50,16 +55,31 @@ QString DeviceList::devicesText(qsizetype count)
                       : QCoreApplication::translate("MainWindow", "%1 devices").arg(count);
 }
 
-void DeviceList::addRecord(const BaseDeviceInfo &info)
+void DeviceList::setTexts(QTreeWidgetItem *item, const BaseDeviceInfo &info)
 {
-    auto *item = new QTreeWidgetItem;
     item->setData(IpColumn, Qt::UserRole, QVariant::fromValue(info));
     item->setText(IpColumn, info.ipAddress);
     item->setText(NameColumn, info.name);
     item->setText(SerialColumn, QLatin1String("0x") % info.serialNumber);
     item->setText(FirmwareColumn, info.firmwareVersion);
     item->setText(MacColumn, info.macAddress);
+}
+
+QTreeWidgetItem *DeviceList::addRecord(const BaseDeviceInfo &info)
+{
+    auto *item = new QTreeWidgetItem;
+    setTexts(item, info);
+    const bool newAtAddress = marks.add(info);
+    showMarks(item);
     tree->addTopLevelItem(item);
+    // Another device at the address, or the device heard through another
+    // of the computer's addresses: the rows there may read otherwise now.
+    QList<QTreeWidgetItem *> &sameAddress = rowsAt[info.ipAddress];
+    if (newAtAddress || !sameAddress.isEmpty()) {
+        for (QTreeWidgetItem *other : std::as_const(sameAddress))
+            showMarks(other);
+    }
+    sameAddress.append(item);
 
     bool shown = !oneRowPerDevice || groupRow(item, info);
     if (shown && !filterText.isEmpty())
@@ -69,11 +89,33 @@ void DeviceList::addRecord(const BaseDeviceInfo &info)
     else
         rowsToHide.insert(item);
     arrangeLater();
+    return item;
+}
+
+void DeviceList::updateRecord(QTreeWidgetItem *item, const BaseDeviceInfo &info)
+{
+    if (!item)
+        return;
+    setTexts(item, info);
+    // A device at a new address may now share it with another.
+    if (marks.add(info)) {
+        for (QTreeWidgetItem *other : std::as_const(rowsAt[info.ipAddress]))
+            showMarks(other);
+    }
+    QList<QTreeWidgetItem *> &sameAddress = rowsAt[info.ipAddress];
+    if (!sameAddress.contains(item))
+        sameAddress.append(item);
+    showMarks(item);
+    // Rare: a device that changed may now match the filter, or no longer.
+    if (!filterText.isEmpty())
+        showMatchingRows();
 }
 
 void DeviceList::clear()
 {
     tree->clear();
+    marks.clear();
+    rowsAt.clear();
     devices.clear();
     deviceRows.clear();
     repeatedRows.clear();
@@ -126,7 +168,8 @@ bool DeviceList::groupRow(const QTreeWidgetItem *item, const BaseDeviceInfo &inf
 
 QString DeviceList::repliesText(const QModelIndex &index) const
 {
-    if (!oneRowPerDevice)
+    // A row with a tool tip of its own says that instead.
+    if (!oneRowPerDevice || index.data(Qt::ToolTipRole).isValid())
         return QString();
     const auto record = index.siblingAtColumn(IpColumn).data(Qt::UserRole).value<BaseDeviceInfo>();
     const qsizetype device = devices.indexOf(record);
@@ -135,6 +178,99 @@ QString DeviceList::repliesText(const QModelIndex &index) const
     const int replies = devices.replies(device);
     return replies == 1 ? QCoreApplication::translate("MainWindow", "1 reply from this device")
                         : QCoreApplication::translate("MainWindow", "%1 replies from this device").arg(replies);
+}
+
+void DeviceList::setOutsideNetworks(const OutsideNetworks &networks)
+{
+    marks.setOutside(networks);
+}
+
+RecordWriter::Marks DeviceList::marksOf(const BaseDeviceInfo &record) const
+{
+    return marks.marksOf(record);
+}
+
+QList<BaseDeviceInfo> DeviceList::sharingAddressWith(const BaseDeviceInfo &record) const
+{
+    return marks.addressConflicts().othersThan(record);
+}
+
+void DeviceList::showMarks(QTreeWidgetItem *item) const
+{
+    const RecordWriter::Marks marked = marks.marksOf(recordOf(item));
+    // The warning wins: a conflict makes the device's setup unsafe, being
+    // outside only out of reach.
+    const Mark mark = marked.conflict ? Mark::Conflict : marked.outside ? Mark::Outside : Mark::None;
+    const QVariant before = item->data(IpColumn, markRole);
+    if (before.isValid() ? before.toInt() == int(mark) : mark == Mark::None)
+        return;
+    item->setData(IpColumn, markRole, int(mark));
+    QIcon icon;
+    if (mark != Mark::None)
+        icon = tree->style()->standardIcon(mark == Mark::Conflict ? QStyle::SP_MessageBoxWarning
+                                                                  : QStyle::SP_MessageBoxInformation);
+    item->setData(IpColumn, Qt::DecorationRole, icon.isNull() ? QVariant() : QVariant(icon));
+}
+
+QString DeviceList::toolTipText(const QModelIndex &index) const
+{
+    const auto record = index.siblingAtColumn(IpColumn).data(Qt::UserRole).value<BaseDeviceInfo>();
+    QStringList parts;
+    const QString marked = marksText(record);
+    if (!marked.isEmpty()) {
+        parts << marked;
+        // Shown here, the row's own tool tip would be hidden by the marks.
+        const QString own = index.data(Qt::ToolTipRole).toString();
+        if (!own.isEmpty())
+            parts << own;
+    }
+    const QString replies = repliesText(index);
+    if (!replies.isEmpty())
+        parts << replies;
+    return parts.join(QLatin1String("\n\n"));
+}
+
+QString DeviceList::marksText(const BaseDeviceInfo &record) const
+{
+    QStringList parts;
+    const QList<BaseDeviceInfo> others = sharingAddressWith(record);
+    if (!others.isEmpty()) {
+        QString text = QCoreApplication::translate("MainWindow", "Address conflict: these devices answer from %1 too:")
+                           .arg(RecordWriter::visibleText(record.ipAddress));
+        for (const BaseDeviceInfo &other : others)
+            text += QStringLiteral("\n\u2022 ") + AddressConflicts::describe(other);
+        parts << text;
+    }
+    const QList<WorkstationNetwork> missed = marks.missedNetworks(record);
+    if (!missed.isEmpty()) {
+        QStringList networks;
+        for (const WorkstationNetwork &network : missed)
+            networks << QCoreApplication::translate("MainWindow", "%1 (heard through %2)")
+                            .arg(network.networkText(), network.address.toString());
+        QString text = missed.size() == 1
+                           ? QCoreApplication::translate("MainWindow", "Not in this computer's network %1.").arg(networks.first())
+                           : QCoreApplication::translate("MainWindow", "Not in this computer's networks %1.")
+                                 .arg(networks.join(QLatin1String(", ")));
+        switch (record.deviceType) {
+        case DeviceType::Tavik:
+            text += u' ' + QCoreApplication::translate(
+                               "MainWindow", "Its setup works by broadcast: give it an address in the network from here.");
+            break;
+        case DeviceType::OrvelDevs:
+            text += u' ' + QCoreApplication::translate(
+                               "MainWindow", "Its web page and its setup are out of reach until it has an address in the "
+                                             "network: reset it to obtain one automatically, or give this computer an "
+                                             "address in the device's network for a while.");
+            break;
+        default:
+            text += u' ' + QCoreApplication::translate(
+                               "MainWindow", "Its web page is out of reach until it has an address in the network: give "
+                                             "this computer an address in the device's network for a while.");
+            break;
+        }
+        parts << text;
+    }
+    return parts.join(QLatin1String("\n\n"));
 }
 
 bool DeviceList::matchesFilter(const QTreeWidgetItem *item) const
@@ -193,11 +329,19 @@ void DeviceList::arrangeNewRows()
 QString DeviceList::countText() const
 {
     const qsizetype total = oneRowPerDevice ? devices.count() : tree->topLevelItemCount();
+    QString text;
     if (filterText.isEmpty())
-        return devicesText(total);
-    if (total == 1)
-        return QCoreApplication::translate("MainWindow", "%1 of 1 device").arg(shownRows);
-    return QCoreApplication::translate("MainWindow", "%1 of %2 devices").arg(shownRows).arg(total);
+        text = devicesText(total);
+    else if (total == 1)
+        text = QCoreApplication::translate("MainWindow", "%1 of 1 device").arg(shownRows);
+    else
+        text = QCoreApplication::translate("MainWindow", "%1 of %2 devices").arg(shownRows).arg(total);
+    const int conflicts = marks.addressConflicts().count();
+    if (conflicts == 0)
+        return text;
+    //: "28 devices, 2 address conflicts"
+    return conflicts == 1 ? QCoreApplication::translate("MainWindow", "%1, 1 address conflict").arg(text)
+                          : QCoreApplication::translate("MainWindow", "%1, %2 address conflicts").arg(text).arg(conflicts);
 }
 
 void DeviceList::showCount()

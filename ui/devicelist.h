@@ -1,8 +1,10 @@
 #pragma once
 
 #include "basedeviceinfo.h"
+#include "devicemarks.h"
 #include "distinctdevices.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -30,15 +32,30 @@ public:
     // "1 device", "28 devices".
     static QString devicesText(qsizetype count);
 
-    void addRecord(const BaseDeviceInfo &info);
+    QTreeWidgetItem *addRecord(const BaseDeviceInfo &info);
+    // A row whose device has a new address, name or firmware.
+    void updateRecord(QTreeWidgetItem *item, const BaseDeviceInfo &info);
     void clear();
+
+    // What a search judges "outside this computer's networks" by; taken at
+    // the start of each search.
+    void setOutsideNetworks(const OutsideNetworks &networks);
+    // Marks of a row's device among all rows, shown or not: the address
+    // conflicts and the devices outside the computer's networks.
+    RecordWriter::Marks marksOf(const BaseDeviceInfo &record) const;
+    // The other devices that answer from the record's address.
+    QList<BaseDeviceInfo> sharingAddressWith(const BaseDeviceInfo &record) const;
+    // The computer's networks that heard the device, when it lies outside
+    // all of them.
+    QList<WorkstationNetwork> missedNetworks(const BaseDeviceInfo &record) const { return marks.missedNetworks(record); }
 
     void setFilter(const QString &text);
     void setOneRowPerDevice(bool on);
     bool isOneRowPerDevice() const { return oneRowPerDevice; }
 
     // "28 devices", or "4 of 28 devices" while a filter is set; the devices
-    // are rows, or devices in the one-row view.
+    // are rows, or devices in the one-row view; ", 2 address conflicts"
+    // follows while any address is in conflict.
     QString countText() const;
     bool isShown(const QTreeWidgetItem *item) const;
     QTreeWidgetItem *firstShownRow() const;
@@ -58,8 +75,12 @@ signals:
     void countChanged(const QString &text);
 
 private:
+    static void setTexts(QTreeWidgetItem *item, const BaseDeviceInfo &info);
     bool groupRow(const QTreeWidgetItem *item, const BaseDeviceInfo &info);
     QString repliesText(const QModelIndex &index) const;
+    QString toolTipText(const QModelIndex &index) const;
+    QString marksText(const BaseDeviceInfo &record) const;
+    void showMarks(QTreeWidgetItem *item) const;
     bool matchesFilter(const QTreeWidgetItem *item) const;
     void showMatchingRows();
     void arrangeLater();
@@ -86,4 +107,7 @@ private:
     DistinctDevices devices;
     QList<const QTreeWidgetItem *> deviceRows;  // by device
     QSet<const QTreeWidgetItem *> repeatedRows;
+
+    DeviceMarks marks;
+    QHash<QString, QList<QTreeWidgetItem *>> rowsAt;  // by IP address, for marks that change
 };

@@ -1,16 +1,20 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "alsosearchat.h"
 #include "devicelist.h"
 #include "devicemanager.h"
 #include "escapeclearsfilter.h"
 #include "families.h"
 #include "keyintooltip.h"
+#include "networkchoice.h"
+#include "listwatch.h"
 #include "new/newprotocolcontroller.h"
 #include "old/oldprotocolcontroller.h"
 #include "orveldevs/orveldevscontroller.h"
 #include "recordwriter.h"
 #include "settings.h"
+#include "setupguard.h"
 #include "tavik/tavikcontroller.h"
 #include "version.h"
 
@@ -30,6 +34,7 @@
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QTimeLine>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -39,6 +44,7 @@ const QString stateKey = QStringLiteral("MainWindow/state");
 const QString headerStateKey = QStringLiteral("TreeWidget/headerState");
 
 const QString oneRowPerDeviceKey = QStringLiteral("TreeWidget/oneRowPerDevice");
+const QString keepSearchingKey = QStringLiteral("MainWindow/keepSearching");
 
 // Room for the five column titles and typical rows; smaller screens get
 // what they have.
@@ -92,7 +98,9 @@ MainWindow::MainWindow(QWidget *parent)
     countLabel = new QLabel(this);
     countLabel->setObjectName(QStringLiteral("labelCount"));
     statusBar()->addPermanentWidget(countLabel);
-    connect(deviceList, &DeviceList::countChanged, countLabel, &QLabel::setText);
+    listWatch = new ListWatch(deviceList, ui->treeResults);
+    connect(deviceList, &DeviceList::countChanged, this, &MainWindow::showCount);
+    connect(listWatch, &ListWatch::summaryChanged, this, [this] { showCount(deviceList->countText()); });
 
     const bool oneRowPerDevice = settings->value(oneRowPerDeviceKey, false).toBool();
     deviceList->setOneRowPerDevice(oneRowPerDevice);
@@ -101,13 +109,28 @@ MainWindow::MainWindow(QWidget *parent)
         Settings::instance()->setValue(oneRowPerDeviceKey, on);
         deviceList->setOneRowPerDevice(on);
     });
+    ui->checkKeepSearching->setChecked(settings->value(keepSearchingKey, false).toBool());
+    connect(ui->checkKeepSearching, &QCheckBox::toggled, this, &MainWindow::onKeepSearchingToggled);
+    connect(manager, &DeviceManager::searchEnded, this, &MainWindow::onSearchRanOut);
     ui->lineFilter->setPlaceholderText(tr("Filter by address, name, serial number, firmware or MAC (%1)")
                                            .arg(QKeySequence(QKeySequence::Find).toString(QKeySequence::NativeText)));
+    alsoSearchAt = new AlsoSearchAt(this);
+    ui->filterLayout->addWidget(alsoSearchAt->button());
     new EscapeClearsFilter(ui->lineFilter);
     connect(ui->lineFilter, &QLineEdit::textChanged, deviceList, &DeviceList::setFilter);
     connect(ui->lineFilter, &QLineEdit::returnPressed, this, &MainWindow::focusList);
     setUpKeys();
     nameControls();
+
+    networks = new NetworkChoice(ui->filterLayout, statusBar(), this);
+    manager->setInterfaceChoice(networks->choice());
+    connect(networks, &NetworkChoice::changed, this, [this](const InterfaceChoice &choice) {
+        manager->setInterfaceChoice(choice);
+        // What the user just chose is what the list shows next.
+        if (ui->pushStop->isEnabled())
+            StopSearch();
+        StartSearch();
+    });
 
     StartSearch();
     // After the probes are on their way: measuring the texts is the slowest
@@ -149,12 +172,23 @@ void MainWindow::saveAndShutDown()
 void MainWindow::StartSearch()
 {
     ui->progressBar->show();
-    deviceList->clear();
+    if (listWatch->isActive()) {
+        listWatch->searchStarted();
+    } else {
+        deviceList->clear();
+        // The first search of a watch: what it finds is what was there.
+        if (ui->checkKeepSearching->isChecked())
+            listWatch->begin();
+    }
     ui->pushSearch->setEnabled(false);
     ui->pushStop->setEnabled(true);
     timeLine->stop();
     timeLine->setCurrentTime(0);
     timeLine->start();
+    const QList<QHostAddress> targets = alsoSearchAt->targets();
+    deviceList->setOutsideNetworks(OutsideNetworks(OutsideNetworks::workstationNetworks(), targets));
+    manager->setExtraTargets(targets);
+    networks->searchStarted();
     manager->startSearch();
 }
 
@@ -163,6 +197,44 @@ void MainWindow::StopSearch()
     manager->stopSearch();
     // The same idle state as a search that ran out by itself.
     onSearchEnded();
+    if (!ui->checkKeepSearching->isChecked())
+        listWatch->end();
+}
+
+void MainWindow::onSearchRanOut()
+{
+    if (!listWatch->isActive())
+        return;
+    listWatch->searchEnded();
+    if (!ui->checkKeepSearching->isChecked()) {
+        listWatch->end();
+        return;
+    }
+    // Once the manager has finished ending this one.
+    QTimer::singleShot(0, this, [this] {
+        if (listWatch->isActive() && ui->checkKeepSearching->isChecked() && ui->pushSearch->isEnabled())
+            StartSearch();
+    });
+}
+
+void MainWindow::onKeepSearchingToggled(bool on)
+{
+    Settings::instance()->setValue(keepSearchingKey, on);
+    const bool searching = ui->pushStop->isEnabled();
+    if (on) {
+        // The rows already found are the devices that were there.
+        listWatch->begin();
+        if (!searching)
+            StartSearch();
+    } else if (!searching) {
+        listWatch->end();
+    }
+    // Turned off during a search, the watch ends with that search.
+}
+
+void MainWindow::showCount(const QString &devices)
+{
+    countLabel->setText(devices + listWatch->summary());
 }
 
 void MainWindow::onSearchEnded()
@@ -171,12 +243,16 @@ void MainWindow::onSearchEnded()
     ui->pushStop->setEnabled(false);
     ui->progressBar->hide();
     timeLine->stop();
+    networks->searchEnded();
     deviceList->fitColumnsToFoundRows();
 }
 
 void MainWindow::onDataReady(BaseDeviceInfo info)
 {
-    deviceList->addRecord(info);
+    if (listWatch->isActive())
+        listWatch->heard(info);
+    else
+        deviceList->addRecord(info);
 }
 
 BaseDeviceInfo MainWindow::selectedRecord() const
@@ -193,13 +269,28 @@ void MainWindow::onSelectionChanged()
 
 void MainWindow::onSetup()
 {
-    manager->openSetup(this, selectedRecord());
+    openSetupFor(selectedRecord());
 }
 
 void MainWindow::onItemDoubleClicked(QTreeWidgetItem *item, int)
 {
     if (item)
-        manager->openSetup(this, DeviceList::recordOf(item));
+        openSetupFor(DeviceList::recordOf(item));
+}
+
+void MainWindow::openSetupFor(const BaseDeviceInfo &record)
+{
+    if (!SetupGuard::setsByAddress(record)) {
+        manager->openSetup(this, record);
+        return;
+    }
+    const QList<BaseDeviceInfo> others = deviceList->sharingAddressWith(record);
+    if (!others.isEmpty()) {
+        SetupGuard::refuse(this, record, others);
+        return;
+    }
+    const QList<WorkstationNetwork> missed = deviceList->missedNetworks(record);
+    manager->openSetup(this, record, missed.isEmpty() ? QString() : SetupGuard::unreachableNote(missed));
 }
 
 void MainWindow::onOpenWeb()
@@ -326,10 +417,13 @@ void MainWindow::saveList()
 void MainWindow::writeList(const QString &path, bool json)
 {
     const QList<BaseDeviceInfo> records = deviceList->shownRecords();
+    QList<RecordWriter::Marks> marks;
+    for (const BaseDeviceInfo &record : records)
+        marks.append(deviceList->marksOf(record));
     // One JSON document (an array of the records), as a program that opens
     // a .json file expects; JSON Lines is the console's stream form.
     const QByteArray content =
-        RecordWriter::document(records, json ? RecordWriter::Format::JsonArray : RecordWriter::Format::Csv);
+        RecordWriter::document(records, json ? RecordWriter::Format::JsonArray : RecordWriter::Format::Csv, marks);
 
     // Written beside the file and renamed over it at the end, so a failure
     // leaves neither a partial list nor a damaged earlier one.

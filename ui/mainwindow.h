@@ -4,8 +4,11 @@
 
 #include <QMainWindow>
 
+class AlsoSearchAt;
 class DeviceList;
 class DeviceManager;
+class NetworkChoice;
+class ListWatch;
 class QAction;
 class QLabel;
 class QTimeLine;
@@ -39,11 +42,15 @@ private slots:
 private:
     void onDataReady(BaseDeviceInfo info);
     void onSearchEnded();
+    void onSearchRanOut();
+    void onKeepSearchingToggled(bool on);
+    void showCount(const QString &devices);
     void onSetup();
     void onItemDoubleClicked(QTreeWidgetItem *item, int column);
     void onOpenWeb();
     void onSelectionChanged();
     BaseDeviceInfo selectedRecord() const;
+    void openSetupFor(const BaseDeviceInfo &record);
 
     void placeForFirstRun();
     void setUpKeys();
@@ -62,4 +69,7 @@ private:
     DeviceList *deviceList = nullptr;
     QLabel *countLabel = nullptr;
     QAction *saveAction = nullptr;
+    NetworkChoice *networks = nullptr;
+    AlsoSearchAt *alsoSearchAt = nullptr;
+    ListWatch *listWatch = nullptr;
 };

@@ -54,6 +54,9 @@ const QList<QPair<QString, QString>> visibleEscapes = {
 
 const QStringList jsonMembers = {QStringLiteral("family"), QStringLiteral("ip"), QStringLiteral("name"), QStringLiteral("serial"),
                                  QStringLiteral("firmware"), QStringLiteral("mac"), QStringLiteral("local")};
+// The marks after the texts: true or false in JSON, "yes" or empty in CSV.
+const QStringList markMembers = {QStringLiteral("conflict"), QStringLiteral("outside")};
+const QStringList csvColumns = jsonMembers + markMembers;
 
 QList<QStringList> expectedOf(const QStringList &families, const QString &local = QStringLiteral("10.231.0.1"))
 {
@@ -181,12 +184,12 @@ QList<QJsonObject> jsonLines(const QByteArray &out, QString *problem)
     return objects;
 }
 
-// A JSON object as a row, after checking that it has exactly the seven
-// string members.
+// A JSON object as a row of its texts, after checking that it has exactly
+// the seven string members and the two marks.
 QStringList rowOf(const QJsonObject &object, QString *problem)
 {
     QStringList keys = object.keys();
-    QStringList wanted = jsonMembers;
+    QStringList wanted = jsonMembers + markMembers;
     keys.sort();
     wanted.sort();
     if (keys != wanted)
@@ -197,7 +200,24 @@ QStringList rowOf(const QJsonObject &object, QString *problem)
             *problem = QStringLiteral("%1 is not a string").arg(member);
         row.append(object.value(member).toString());
     }
+    for (const QString &mark : markMembers) {
+        if (!object.value(mark).isBool())
+            *problem = QStringLiteral("%1 is not true or false").arg(mark);
+    }
     return row;
+}
+
+// The lab's devices answer from a range routed beside the workstation's
+// /24, each alone on its address: no conflict, outside. The rows without
+// those two cells.
+QList<QStringList> withoutLabMarks(QList<QStringList> rows, QString *problem)
+{
+    for (QStringList &row : rows) {
+        if (row.size() != csvColumns.size() || row.at(7) != QString() || row.at(8) != QLatin1String("yes"))
+            *problem = QStringLiteral("marks of %1").arg(row.join(u','));
+        row = row.mid(0, jsonMembers.size());
+    }
+    return rows;
 }
 
 QList<QStringList> sorted(QList<QStringList> rows)
@@ -302,8 +322,11 @@ void TestCli::scanFormats()
     QList<QStringList> rows;
     QString problem;
     if (format == QLatin1String("json")) {
-        for (const QJsonObject &object : jsonLines(run.out, &problem))
+        for (const QJsonObject &object : jsonLines(run.out, &problem)) {
             rows.append(rowOf(object, &problem));
+            if (object.value(QStringLiteral("conflict")).toBool() || !object.value(QStringLiteral("outside")).toBool())
+                problem = QStringLiteral("marks of %1").arg(rows.last().join(u','));
+        }
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QCOMPARE(describe(sorted(rows)), describe(sorted(expectedOf({family}))));
         // Every character comes back, yet none is written raw.
@@ -313,7 +336,9 @@ void TestCli::scanFormats()
         QCOMPARE(rawControls(run.out, QStringLiteral("\r\n")), QString());
         QVERIFY(Csv::read(run.out, &rows));
         QVERIFY(!rows.isEmpty());
-        QCOMPARE(rows.takeFirst(), jsonMembers);
+        QCOMPARE(rows.takeFirst(), csvColumns);
+        rows = withoutLabMarks(rows, &problem);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         // The formula guard: a name a spreadsheet would run gets an apostrophe.
         QCOMPARE(describe(rows), describe(asCsvCells(expectedOf({family}))));
     }
@@ -488,6 +513,9 @@ void TestCli::familySelection()
     QList<QStringList> rows;
     QVERIFY(Csv::read(run.out, &rows));
     rows.removeFirst();
+    QString problem;
+    rows = withoutLabMarks(rows, &problem);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QCOMPARE(describe(rows), describe(asCsvCells(expectedOf({QStringLiteral("tavik"), QStringLiteral("orveldevs")}))));
     // Only the two families' probes went out.
     QVERIFY(simulator.waitForLine(QStringLiteral("probe orvel"), mark));
@@ -506,7 +534,7 @@ void TestCli::nothingFound()
         if (format == QLatin1String("json"))
             QCOMPARE(run.out, QByteArray());
         else if (format == QLatin1String("csv"))
-            QCOMPARE(run.out, QByteArray("family,ip,name,serial,firmware,mac,local\r\n"));
+            QCOMPARE(run.out, QByteArray("family,ip,name,serial,firmware,mac,local,conflict,outside\r\n"));
         else
             QCOMPARE(run.out, QByteArray("0 devices found.\n"));
     }
@@ -571,6 +599,13 @@ void TestCli::badUsageSendsNothing_data()
     QTest::addRow("mask of zeros") << setOrvel + QStringList{ip, QStringLiteral("10.232.0.99"), mask, QStringLiteral("0.0.0.0"), gateway, QStringLiteral("10.232.31.254")};
     QTest::addRow("address octet too big") << setOrvel + QStringList{ip, QStringLiteral("10.232.0.300"), mask, QStringLiteral("255.255.224.0"), gateway, QStringLiteral("10.232.31.254")};
     QTest::addRow("gateway three parts") << setTavik + QStringList{ip, QStringLiteral("10.232.0.99"), mask, QStringLiteral("255.255.224.0"), gateway, QStringLiteral("10.232.31")};
+    QTest::addRow("--serial with --no-check") << setOrvel + QStringList{QStringLiteral("--serial"), QStringLiteral("2A"),
+                                                                      QStringLiteral("--no-check"), QStringLiteral("--automatic")};
+    QTest::addRow("--serial empty") << setOrvel + QStringList{QStringLiteral("--serial"), QString(), QStringLiteral("--automatic")};
+    QTest::addRow("--serial on scan") << QStringList{QStringLiteral("scan"), QStringLiteral("--serial"), QStringLiteral("2A")};
+    QTest::addRow("--no-check on get") << QStringList{QStringLiteral("get"), QStringLiteral("10.232.0.41"), QStringLiteral("--no-check")};
+    QTest::addRow("--serial on set tavik") << setTavik + QStringList{QStringLiteral("--serial"), QStringLiteral("TV000031"),
+                                                                     QStringLiteral("--automatic")};
     QTest::addRow("orveldevs address not IPv4") << QStringList{QStringLiteral("set"), QStringLiteral("orveldevs"), QStringLiteral("::1"), QStringLiteral("--automatic")};
     // A Tavik serial number that the set command cannot carry as typed.
     const QStringList automatic = {QStringLiteral("--automatic")};
@@ -621,8 +656,13 @@ void TestCli::targetBehindRouter()
     auto ipsOf = [](const CliRun &run) {
         QString problem;
         QStringList found;
-        for (const QJsonObject &object : jsonLines(run.out, &problem))
-            found.append(object.value(QStringLiteral("family")).toString() + u' ' + object.value(QStringLiteral("ip")).toString());
+        // The old and the Tavik device share 10.20.30.7: the first one's line
+        // comes again with "conflict":true once the second answers.
+        for (const QJsonObject &object : jsonLines(run.out, &problem)) {
+            const QString device = object.value(QStringLiteral("family")).toString() + u' ' + object.value(QStringLiteral("ip")).toString();
+            if (!found.contains(device))
+                found.append(device);
+        }
         found.sort();
         return found;
     };
@@ -894,7 +934,7 @@ void TestCli::interrupted()
     QList<QStringList> rows;
     QVERIFY(Csv::read(process.readAllStandardOutput(), &rows));
     QVERIFY(!rows.isEmpty());
-    QCOMPARE(rows.takeFirst(), jsonMembers);
+    QCOMPARE(rows.takeFirst(), csvColumns);
     QCOMPARE(rows.size(), expectedDevices.size());
 }
 

@@ -38,7 +38,8 @@ QString unsafeReason()
                               "Run the suite with scripts/test.sh, which builds the lab and runs the tests in it.");
     const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &iface : interfaces) {
-        if (iface.flags().testFlag(QNetworkInterface::IsLoopBack) || iface.name() == wsIf)
+        if (iface.flags().testFlag(QNetworkInterface::IsLoopBack) || iface.name() == wsIf
+            || iface.name() == SecondLink::workstationInterface())
             continue;
         return QStringLiteral("Refusing to open sockets: interface \"%1\" was not made by the network lab; "
                               "this process may be on a real network.").arg(iface.name());
@@ -120,6 +121,20 @@ SecondAddress::~SecondAddress()
         run(QStringLiteral("ip"),
             {QStringLiteral("addr"), QStringLiteral("del"), secondWorkstationAddress().toString() + QStringLiteral("/24"),
              QStringLiteral("dev"), workstationInterface()});
+}
+
+DeviceOnWorkstationNetwork::DeviceOnWorkstationNetwork(const QHostAddress &device)
+    : address(device.toString() + QStringLiteral("/32"))
+{
+    added = run(QStringLiteral("ip"), {QStringLiteral("-n"), deviceNamespace(), QStringLiteral("addr"), QStringLiteral("add"),
+                                       address, QStringLiteral("dev"), QStringLiteral("lo")});
+}
+
+DeviceOnWorkstationNetwork::~DeviceOnWorkstationNetwork()
+{
+    if (added)
+        run(QStringLiteral("ip"), {QStringLiteral("-n"), deviceNamespace(), QStringLiteral("addr"), QStringLiteral("del"),
+                                   address, QStringLiteral("dev"), QStringLiteral("lo")});
 }
 
 } // namespace Lab
@@ -227,6 +242,82 @@ RoutedNetwork::~RoutedNetwork()
             run(QStringLiteral("kill"), QStringList{QStringLiteral("-KILL")} + list);
         run(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("del"), netns});
     }
+}
+
+} // namespace Lab
+
+namespace Lab {
+
+namespace {
+const QString secondLinkPrefix = QStringLiteral("10.236.0.");
+}
+
+QString SecondLink::workstationInterface()
+{
+    return QStringLiteral("skv") + labId();
+}
+
+QHostAddress SecondLink::workstationAddress()
+{
+    return QHostAddress(secondLinkPrefix + QStringLiteral("1"));
+}
+
+QHostAddress SecondLink::deviceAddress()
+{
+    return QHostAddress(secondLinkPrefix + QStringLiteral("254"));
+}
+
+bool SecondLink::step(const QStringList &arguments)
+{
+    QString output;
+    if (run(QStringLiteral("ip"), arguments, &output))
+        return true;
+    failure = QStringLiteral("ip %1: %2").arg(arguments.join(u' '), output.trimmed());
+    return false;
+}
+
+SecondLink::SecondLink()
+{
+    const QString id = labId();
+    devNs = QStringLiteral("skelvo-dev2-") + id;
+    const QString wsIf = workstationInterface();
+    const QString devIf = QStringLiteral("skc") + id;
+    const QString ws = workstationNamespace();
+    auto in = [](const QString &netns, const QStringList &rest) { return QStringList{QStringLiteral("-n"), netns} + rest; };
+    built = step({QStringLiteral("netns"), QStringLiteral("add"), devNs})
+        && step(in(ws, {QStringLiteral("link"), QStringLiteral("add"), wsIf, QStringLiteral("type"), QStringLiteral("veth"),
+                        QStringLiteral("peer"), QStringLiteral("name"), devIf, QStringLiteral("netns"), devNs}))
+        && step(in(ws, {QStringLiteral("addr"), QStringLiteral("add"), workstationAddress().toString() + QStringLiteral("/24"),
+                        QStringLiteral("dev"), wsIf}))
+        && step(in(devNs, {QStringLiteral("addr"), QStringLiteral("add"), deviceAddress().toString() + QStringLiteral("/24"),
+                           QStringLiteral("dev"), devIf}))
+        && step(in(devNs, {QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")}))
+        && step(in(ws, {QStringLiteral("link"), QStringLiteral("set"), wsIf, QStringLiteral("up")}))
+        && step(in(devNs, {QStringLiteral("link"), QStringLiteral("set"), devIf, QStringLiteral("up")}));
+
+    // Carrier reaches a new veth pair's ends a moment after "up"; a broadcast
+    // through a link without it is dropped.
+    for (int i = 0; built && i < 100; ++i) {
+        QString links;
+        run(QStringLiteral("ip"), {QStringLiteral("-n"), ws, QStringLiteral("-br"), QStringLiteral("link"), QStringLiteral("show"), wsIf}, &links);
+        if (links.contains(QLatin1String(" UP ")))
+            break;
+        QThread::msleep(20);
+    }
+}
+
+SecondLink::~SecondLink()
+{
+    // Deleting the namespace deletes the veth pair, the workstation's end too.
+    QString pids;
+    run(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("pids"), devNs}, &pids);
+    const QStringList list = pids.split(u'\n', Qt::SkipEmptyParts);
+    if (!list.isEmpty())
+        run(QStringLiteral("kill"), QStringList{QStringLiteral("-KILL")} + list);
+    run(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("del"), devNs});
+    // The workstation's end goes with its peer, a moment later.
+    for (int i = 0; i < 100 && QNetworkInterface::interfaceFromName(workstationInterface()).isValid(); ++i)
+        QThread::msleep(20);
 }
 
 } // namespace Lab

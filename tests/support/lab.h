@@ -50,6 +50,51 @@ private:
     bool added = false;
 };
 
+// A second network while it lives: a link from the workstation (interface
+// secondLinkInterface(), 10.236.0.1/24) to a device namespace of its own
+// (10.236.0.254/24), where a Simulator set to deviceNamespace() answers.
+// scripts/lab.sh removes it too if a test dies.
+class SecondLink
+{
+public:
+    SecondLink();
+    ~SecondLink();
+    SecondLink(const SecondLink &) = delete;
+    SecondLink &operator=(const SecondLink &) = delete;
+
+    bool ok() const { return built; }
+    QString error() const { return failure; }
+    QString deviceNamespace() const { return devNs; }
+
+    static QString workstationInterface();
+    static QHostAddress workstationAddress();  // 10.236.0.1
+    static QHostAddress deviceAddress();       // 10.236.0.254
+
+private:
+    bool step(const QStringList &arguments);
+
+    QString devNs;
+    bool built = false;
+    QString failure;
+};
+
+// An address of the workstation's own network (10.231.0.0/24) made local to
+// the device namespace while it lives, so a simulated device answers from
+// inside the workstation's network rather than from the routed range.
+class DeviceOnWorkstationNetwork
+{
+public:
+    explicit DeviceOnWorkstationNetwork(const QHostAddress &address);
+    ~DeviceOnWorkstationNetwork();
+    DeviceOnWorkstationNetwork(const DeviceOnWorkstationNetwork &) = delete;
+    DeviceOnWorkstationNetwork &operator=(const DeviceOnWorkstationNetwork &) = delete;
+    bool ok() const { return added; }
+
+private:
+    QString address;
+    bool added = false;
+};
+
 // A network that the workstation reaches only through routers: the device
 // namespace forwards 10.20.30.0/24 to a router namespace, which forwards
 // directed broadcasts onto the far link. A limited broadcast never gets

@@ -69,6 +69,16 @@ int Simulator::probePort(const QString &family, const QString &from, int since)
     return -1;
 }
 
+bool Simulator::control(const QString &command)
+{
+    const int from = mark();
+    process.write(command.toUtf8() + '\n');
+    const QString answer = QStringLiteral("control ") + command + QStringLiteral(": ");
+    if (!waitForLine(answer, from))
+        return false;
+    return linesStartingWith(answer, from).constFirst() == answer + QStringLiteral("done");
+}
+
 int Simulator::stop()
 {
     if (process.state() == QProcess::NotRunning)

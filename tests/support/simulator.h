@@ -38,6 +38,10 @@ public:
     // "probe old probe from 10.231.0.1:41234 to ..."), or -1.
     int probePort(const QString &family, const QString &from, int since);
 
+    // One command for a devsim started with --control ("add DEF", "remove
+    // FAM IP", "change FAM IP ITEMS"); true once devsim has done it.
+    bool control(const QString &command);
+
     // Terminates devsim (killing it if it does not end in 5 s); its exit code,
     // or -1 when it had to be killed or crashed.
     int stop();

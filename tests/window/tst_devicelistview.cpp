@@ -6,6 +6,7 @@
 #include <QStyledItemDelegate>
 #include <QTest>
 #include <QToolTip>
+#include <QStyle>
 #include <QTreeWidget>
 
 // The device list on a bare list widget, fed with records as the search
@@ -127,6 +128,7 @@ private slots:
     void shownRowsAndCount_data();
     void shownRowsAndCount();
     void toolTipCountsReplies();
+    void marksConflictsAndOutside();
     void macAddressThatCameLater();
     void clearForgetsEveryRow();
     void selectionOutOfSightIsDropped();
@@ -251,6 +253,76 @@ void tst_DeviceListView::shownRowsAndCount()
         else
             QCOMPARE(l.list->firstShownRow()->text(DeviceList::IpColumn), l.rowsInSight().first());
     }
+}
+
+// Three devices of two families on one factory address outside the
+// workstation's network, and one inside it.
+void tst_DeviceListView::marksConflictsAndOutside()
+{
+    const QString factory = QStringLiteral("192.168.1.100");
+    const QString local = QStringLiteral("10.231.0.1");
+    const BaseDeviceInfo first{DeviceType::OrvelDevs, QStringLiteral("Pump"), factory, QStringLiteral("00000001"), QStringLiteral("1.a"),
+                               QStringLiteral("02-53-00-00-00-01"), local};
+    const BaseDeviceInfo second{DeviceType::OrvelDevs, QStringLiteral("Pump"), factory, QStringLiteral("00000002"), QStringLiteral("1.a"),
+                                QStringLiteral("02-53-00-00-00-02"), local};
+    const BaseDeviceInfo tavik{DeviceType::Tavik, QStringLiteral("Valve ,"), factory, QStringLiteral("TV000050"), QStringLiteral("1.07"),
+                               QString(), local};
+    const BaseDeviceInfo inside{DeviceType::OldProtocol, QStringLiteral("Boiler"), QStringLiteral("10.231.0.20"), QStringLiteral("OLD-9"),
+                                QStringLiteral("4.20"), QStringLiteral("02-5c-11-d1-ea-09"), local};
+
+    List l(true);
+    l.list->setOutsideNetworks(OutsideNetworks({{QHostAddress(local), 24}}));
+    const auto markOf = [&l](const BaseDeviceInfo &record) {
+        const QIcon icon = l.rowOf(record)->data(DeviceList::IpColumn, Qt::DecorationRole).value<QIcon>();
+        if (icon.isNull())
+            return QStringLiteral("none");
+        const QImage shown = icon.pixmap(16).toImage();
+        if (shown == l.tree.style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16).toImage())
+            return QStringLiteral("warning");
+        if (shown == l.tree.style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(16).toImage())
+            return QStringLiteral("information");
+        return QStringLiteral("another icon");
+    };
+
+    l.add({first, inside});
+    QTRY_COMPARE(l.announcedCount(), QStringLiteral("2 devices"));
+    QCOMPARE(markOf(first), QStringLiteral("information"));
+    QCOMPARE(markOf(inside), QStringLiteral("none"));
+    QCOMPARE(l.shownToolTip(l.rowOf(inside), 0), QString());
+
+    // The second device turns the first one's mark too.
+    l.add({second, tavik, first});
+    QTRY_COMPARE(l.announcedCount(), QStringLiteral("5 devices, 1 address conflict"));
+    for (const BaseDeviceInfo &record : {first, second, tavik})
+        QCOMPARE(markOf(record), QStringLiteral("warning"));
+    QCOMPARE(markOf(inside), QStringLiteral("none"));
+
+    const QString firstTip = l.shownToolTip(l.rowOf(first), DeviceList::NameColumn);
+    QVERIFY2(firstTip.startsWith(QStringLiteral("Address conflict: these devices answer from 192.168.1.100 too:\n"
+                                                 "\u2022 orveldevs, serial number 00000002, MAC address 02-53-00-00-00-02\n"
+                                                 "\u2022 tavik, serial number TV000050\n\n"
+                                                 "Not in this computer's network 10.231.0.0/24 (heard through 10.231.0.1). "
+                                                 "Its web page and its setup are out of reach")),
+             qPrintable(firstTip));
+    const QString tavikTip = l.shownToolTip(l.rowOf(tavik), 0);
+    QVERIFY2(tavikTip.contains(QStringLiteral("orveldevs, serial number 00000001")) && !tavikTip.contains(QStringLiteral("TV000050"))
+                 && tavikTip.contains(QStringLiteral("Its setup works by broadcast")),
+             qPrintable(tavikTip));
+    QCOMPARE(l.list->marksOf(second).conflict, true);
+    QCOMPARE(l.list->marksOf(second).outside, true);
+    QCOMPARE(l.list->marksOf(inside).conflict || l.list->marksOf(inside).outside, false);
+
+    // One row per device keeps the three apart; a filter keeps the count of conflicts.
+    l.list->setOneRowPerDevice(true);
+    QCOMPARE(l.rowsInSight().count(factory), 3);
+    QTRY_COMPARE(l.announcedCount(), QStringLiteral("4 devices, 1 address conflict"));
+    l.list->setFilter(QStringLiteral("Boiler"));
+    QTRY_COMPARE(l.announcedCount(), QStringLiteral("1 of 4 devices, 1 address conflict"));
+
+    l.list->setFilter(QString());
+    l.list->clear();
+    QTRY_COMPARE(l.announcedCount(), QStringLiteral("0 devices"));
+    QVERIFY(l.list->sharingAddressWith(first).isEmpty());
 }
 
 void tst_DeviceListView::toolTipCountsReplies()

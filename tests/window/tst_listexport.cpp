@@ -228,6 +228,12 @@ void tst_ListExport::savedListReadsBack()
             QMap<QString, QString> row;
             const QJsonObject object = value.toObject();
             for (auto it = object.begin(); it != object.end(); ++it) {
+                // The marks are true or false, as CSV's "yes" or empty.
+                if (it.key() == QLatin1String("conflict") || it.key() == QLatin1String("outside")) {
+                    QVERIFY(it.value().isBool());
+                    row.insert(it.key(), it.value().toBool() ? QStringLiteral("yes") : QString());
+                    continue;
+                }
                 QVERIFY(it.value().isString());
                 row.insert(it.key(), it.value().toString());
             }
@@ -259,6 +265,11 @@ void tst_ListExport::savedListReadsBack()
         QCOMPARE(row.value(QStringLiteral("serial")), expected->serial);
         QCOMPARE(row.value(QStringLiteral("firmware")), expected->firmware);
         QCOMPARE(row.value(QStringLiteral("mac")), expected->mac);
+        // The lab's devices answer from a range routed beside the
+        // workstation's /24, alone on their addresses.
+        QCOMPARE(row.value(QStringLiteral("conflict")), QString());
+        QCOMPARE(row.value(QStringLiteral("outside")), QStringLiteral("yes"));
+        QVERIFY(row.contains(QStringLiteral("conflict")) && row.contains(QStringLiteral("outside")));
     }
 }
 

@@ -330,7 +330,9 @@ void tst_WindowKeys::tabReachesEveryControl()
             break;
     }
     QCOMPARE(visited, (QStringList{QStringLiteral("pushSetup"), QStringLiteral("pushSearch"), QStringLiteral("pushWeb"),
-                                   QStringLiteral("lineFilter"), QStringLiteral("checkOnePerDevice"), QStringLiteral("treeResults")}));
+                                   QStringLiteral("lineFilter"), QStringLiteral("checkOnePerDevice"),
+                                   QStringLiteral("checkKeepSearching"), QStringLiteral("pushAlsoSearchAt"),
+                                   QStringLiteral("pushNetworks"), QStringLiteral("treeResults")}));
 }
 
 int main(int argc, char **argv)

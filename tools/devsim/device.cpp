@@ -200,7 +200,7 @@ struct Builder
     bool add(Device d, QString *error)
     {
         const quint32 ip = d.address.toIPv4Address();
-        if (usedPerFamily[int(d.family)].contains(ip)) {
+        if (usedPerFamily[int(d.family)].contains(ip) && !d.sharesAddress) {
             *error = QStringLiteral("two %1 devices on %2").arg(simulatorName(d.family), d.address.toString());
             return false;
         }
@@ -211,9 +211,9 @@ struct Builder
     }
 };
 
-bool parseDevice(const QString &definition, Builder *builder, QString *error)
+// "key=value,key=value" into its items, each key known and given once.
+bool parseItems(const QString &definition, QHash<QString, QString> *fields, QString *error)
 {
-    QHash<QString, QString> fields;
     QStringList order;
     for (const QString &item : definition.split(QLatin1Char(','))) {
         const int eq = item.indexOf(QLatin1Char('='));
@@ -222,23 +222,44 @@ bool parseDevice(const QString &definition, Builder *builder, QString *error)
             return false;
         }
         const QString key = item.left(eq);
-        if (fields.contains(key)) {
+        if (fields->contains(key)) {
             *error = QStringLiteral("device key \"%1\" given twice").arg(key);
             return false;
         }
-        fields.insert(key, item.mid(eq + 1));
+        fields->insert(key, item.mid(eq + 1));
         order.append(key);
     }
     static const QStringList known = {
         QStringLiteral("family"), QStringLiteral("ip"), QStringLiteral("name"), QStringLiteral("name1"),
         QStringLiteral("name2"), QStringLiteral("serial"), QStringLiteral("fw"), QStringLiteral("fwflag"),
         QStringLiteral("mac"), QStringLiteral("f0"), QStringLiteral("ipmode"), QStringLiteral("netmask"),
-        QStringLiteral("gateway"), QStringLiteral("reported"), QStringLiteral("confirmend"), QStringLiteral("fault")};
+        QStringLiteral("gateway"), QStringLiteral("reported"), QStringLiteral("confirmend"), QStringLiteral("fault"),
+        QStringLiteral("shared")};
     for (const QString &key : order)
         if (!known.contains(key)) {
             *error = QStringLiteral("unknown device key \"%1\"").arg(key);
             return false;
         }
+    return true;
+}
+
+bool parseAddress(const QString &text, QHostAddress *address, QString *error)
+{
+    bool ok = false;
+    *address = QHostAddress(text);
+    address->toIPv4Address(&ok);
+    if (!ok)
+        *error = QStringLiteral("bad ip \"%1\"").arg(text);
+    return ok;
+}
+
+bool applyItems(const QHash<QString, QString> &fields, Device &d, QString *error);
+
+bool parseDevice(const QString &definition, Builder *builder, QString *error)
+{
+    QHash<QString, QString> fields;
+    if (!parseItems(definition, &fields, error))
+        return false;
 
     Family family;
     if (!familyFromName(fields.value(QStringLiteral("family")), &family)) {
@@ -247,17 +268,19 @@ bool parseDevice(const QString &definition, Builder *builder, QString *error)
     }
     QHostAddress address;
     if (fields.contains(QStringLiteral("ip"))) {
-        bool ok = false;
-        address = QHostAddress(fields.value(QStringLiteral("ip")));
-        address.toIPv4Address(&ok);
-        if (!ok) {
-            *error = QStringLiteral("bad ip \"%1\"").arg(fields.value(QStringLiteral("ip")));
+        if (!parseAddress(fields.value(QStringLiteral("ip")), &address, error))
             return false;
-        }
     } else {
         address = builder->freeAddress();
     }
     Device d = builder->defaults(family, address);
+    return applyItems(fields, d, error) && builder->add(d, error);
+}
+
+// The items other than family and ip, on top of what the device holds.
+bool applyItems(const QHash<QString, QString> &fields, Device &d, QString *error)
+{
+    const Family family = d.family;
     const auto has = [&](const char *key) { return fields.contains(QLatin1String(key)); };
     const auto text = [&](const char *key) { return fields.value(QLatin1String(key)); };
     const auto fail = [&](const QString &message) {
@@ -277,7 +300,7 @@ bool parseDevice(const QString &definition, Builder *builder, QString *error)
         return fail(QStringLiteral("bad mac \"%1\"").arg(text("mac")));
     if (has("f0"))
         d.tavikField0 = percentDecoded(text("f0"));
-    else
+    else if (has("mac"))
         d.tavikField0 = d.mac.toHex();
     if (has("confirmend"))
         d.tavikConfirmationEnd = percentDecoded(text("confirmend"));
@@ -334,6 +357,11 @@ bool parseDevice(const QString &definition, Builder *builder, QString *error)
     }
     if (has("fault") && !parseFaults(text("fault"), &d.faults, error))
         return false;
+    if (has("shared")) {
+        if (text("shared") != QLatin1String("yes"))
+            return fail(QStringLiteral("shared takes yes"));
+        d.sharesAddress = true;
+    }
 
     switch (family) {
     case Family::Old:
@@ -352,7 +380,7 @@ bool parseDevice(const QString &definition, Builder *builder, QString *error)
             return fail(QStringLiteral("orvel family: name holds 65 bytes"));
         break;
     }
-    return builder->add(d, error);
+    return true;
 }
 
 bool parseGenerate(const QString &definition, Builder *builder, QString *error)
@@ -383,6 +411,42 @@ bool parseGenerate(const QString &definition, Builder *builder, QString *error)
 }
 
 } // namespace
+
+bool parseAddedDevice(const QString &definition, const QList<Device> &existing, Device *device, QString *error)
+{
+    Options scratch;
+    Builder builder{&scratch, {}, {}, {}};
+    for (const Device &d : existing) {
+        builder.usedAddresses.insert(d.address.toIPv4Address());
+        builder.usedPerFamily[int(d.family)].insert(d.address.toIPv4Address());
+        ++builder.countPerFamily[int(d.family)];
+    }
+    if (!parseDevice(definition, &builder, error))
+        return false;
+    *device = scratch.devices.constLast();
+    return true;
+}
+
+bool changeDevice(const QString &items, Device *device, QString *error)
+{
+    QHash<QString, QString> fields;
+    if (!parseItems(items, &fields, error))
+        return false;
+    if (fields.contains(QStringLiteral("family"))) {
+        *error = QStringLiteral("a device keeps its family");
+        return false;
+    }
+    Device changed = *device;
+    if (fields.contains(QStringLiteral("ip"))) {
+        if (!parseAddress(fields.value(QStringLiteral("ip")), &changed.address, error))
+            return false;
+        changed.settings.address = changed.address.toString();
+    }
+    if (!applyItems(fields, changed, error))
+        return false;
+    *device = changed;
+    return true;
+}
 
 bool Faults::any() const
 {
@@ -549,6 +613,10 @@ line end, %22 a quotation mark, %C3%A9 an e with acute accent.
                  orvel: the inet_address config.get reports; the service
                  listens on this address too
   fault=FAULTS   see below
+  shared=yes     the device may answer from the address of an earlier device
+                 of its family (an address conflict): broadcasts reach both,
+                 probes and connections to the address the earlier one only.
+                 Give it a mac= and serial= of its own.
 
 Defaults: names OLD-DEV-k, NEW-kkk, Tavik-k, OrvelDev-k; serials OLDSNkkkkkk,
 Nkkkkkk, TVkkkkkk, k mod 256; firmware 4.20, 2.05, 1.07, 1.10; MAC
@@ -604,10 +672,22 @@ outside printable ASCII, and the backslash, as \xNN:
   ignored port P from IP:PORT to DEST: N bytes BYTES
   tavik-set RESULT DEVICE-IP|- from IP:PORT: BYTES
         RESULT: applied, bad-crc, silent, unknown-serial, malformed
+  connection LOCAL-IP from IP:PORT                  (a TCP connection accepted)
   rpc LOCAL-IP METHOD from IP:PORT [FAULTS]: BYTES  (METHOD (not-json) if so)
   settings DEVICE-IP ipmode=N address=A netmask=M gateway=G
   devsim stopped
+  control COMMAND ...: done | error: REASON
 A probe sent to one device's own address is answered by that device only.
+
+Control (--control): one command per line on standard input, each answered
+by one "control" line; the end of input ends the commands, not the simulator.
+  add DEF                 a device joins (DEF as for --device); it answers
+                          discovery and settings datagrams, but gets no
+                          configuration service of its own
+  remove FAM IP           the device of family FAM at IP stops answering
+  change FAM IP ITEMS     ITEMS (key=value,... as in DEF, all but family)
+                          change the device, e.g. name=Pump%202,fw=4.21 or
+                          ip=10.232.0.40
 Errors go to standard error; the exit code is then 1. SIGTERM and SIGINT end
 the simulator cleanly.
 )";
@@ -618,7 +698,7 @@ struct CommandLine
     CommandLine()
     {
         parser.setApplicationDescription(QString::fromUtf8(description));
-        parser.addOptions({device, generate, fault, quiet, pace, help});
+        parser.addOptions({device, generate, fault, quiet, pace, control, help});
     }
 
     QCommandLineOption device{QStringLiteral("device"), QStringLiteral("Add one device (repeatable), DEF below."),
@@ -636,6 +716,8 @@ struct CommandLine
                             QStringLiteral("Send at most COUNT datagrams every MS milliseconds (default: as fast as "
                                            "the kernel takes them)."),
                             QStringLiteral("COUNT:MS")};
+    QCommandLineOption control{QStringLiteral("control"),
+                               QStringLiteral("Read commands from standard input while running (see Control below).")};
     QCommandLineOption help{{QStringLiteral("help"), QStringLiteral("h")}, QStringLiteral("Show this text.")};
     QCommandLineParser parser;
 };
@@ -665,6 +747,7 @@ bool parseCommandLine(const QStringList &arguments, Options *options, bool *help
         return false;
     }
     options->quiet = parser.isSet(commandLine.quiet);
+    options->control = parser.isSet(commandLine.control);
 
     // Devices take the next free address in the order they are given, so
     // --device and --generate are read in their order on the command line.

@@ -83,6 +83,10 @@ struct Device
     QHostAddress reportedAddress;    // orvel: inet_address in config.get, also served
     NetworkSettings settings;
     Faults faults;
+    // Answers from the address of an earlier device of its family, as boxes
+    // with one factory address do: broadcasts reach it, but what is sent to
+    // the address (a probe, a connection) reaches the earlier device.
+    bool sharesAddress = false;
 };
 
 struct Options
@@ -91,10 +95,15 @@ struct Options
     bool quiet = false;
     int paceCount = 0;  // 0: no pacing
     int paceMs = 0;
+    bool control = false;  // commands on standard input
 };
 
 // Reads the command line (the program name first). Returns false with a
 // message for the user in *error; *helpRequested for --help.
 bool parseCommandLine(const QStringList &arguments, Options *options, bool *helpRequested, QString *error);
+// A device added at run time (DEF as for --device), beside the existing ones.
+bool parseAddedDevice(const QString &definition, const QList<Device> &existing, Device *device, QString *error);
+// Applies "key=value,..." (any DEF key but family) to a device.
+bool changeDevice(const QString &items, Device *device, QString *error);
 // The options as the parser lists them, then the devices, faults and output.
 QString helpText();

@@ -69,6 +69,25 @@ int main(int argc, char *argv[])
         return 1;
     }
     printLine(simulator.readyLine());
+
+    // Commands a line at a time; the end of input leaves the devices running.
+    QByteArray pendingCommand;
+    QSocketNotifier commandNotifier(STDIN_FILENO, QSocketNotifier::Read);
+    commandNotifier.setEnabled(options.control);
+    QObject::connect(&commandNotifier, &QSocketNotifier::activated, &app, [&] {
+        char buffer[4096];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            commandNotifier.setEnabled(false);
+            return;
+        }
+        pendingCommand.append(buffer, got);
+        qsizetype end;
+        while ((end = pendingCommand.indexOf('\n')) >= 0) {
+            printLine(simulator.control(pendingCommand.left(end)));
+            pendingCommand.remove(0, end + 1);
+        }
+    });
     const int code = app.exec();
     printLine("devsim stopped");
     return code;

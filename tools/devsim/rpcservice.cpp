@@ -97,6 +97,7 @@ RpcService::RpcService(QList<Device> *devices, QObject *parent) : QObject(parent
 
 bool RpcService::listen(QString *error)
 {
+    QList<QHostAddress> listening;
     for (int index = 0; index < devices->size(); ++index) {
         const Device &device = devices->at(index);
         if (device.family != Family::OrvelDevs || device.faults.noRpc)
@@ -105,6 +106,10 @@ bool RpcService::listen(QString *error)
         if (!device.reportedAddress.isNull() && device.reportedAddress != device.address)
             addresses.append(device.reportedAddress);
         for (const QHostAddress &address : addresses) {
+            // A shared address connects to the device that had it first.
+            if (device.sharesAddress && listening.contains(address))
+                continue;
+            listening.append(address);
             auto *server = new QTcpServer(this);
             if (!server->listen(address, Wire::orvelRpcPort)) {
                 *error = QStringLiteral("cannot listen on %1:%2: %3")
@@ -124,6 +129,8 @@ void RpcService::accept(QTcpServer *server)
 {
     const int index = deviceOfServer.value(server);
     while (QTcpSocket *socket = server->nextPendingConnection()) {
+        printLine("connection " + socket->localAddress().toString().toUtf8() + " from "
+                  + socket->peerAddress().toString().toUtf8() + ':' + QByteArray::number(socket->peerPort()));
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, index] { readRequests(socket, index); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QObject::destroyed, this, [this, socket] { pending.remove(socket); });

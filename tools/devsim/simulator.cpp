@@ -57,10 +57,91 @@ Simulator::Simulator(const Options &options, QObject *parent)
     floodTimer.setInterval(0);
     connect(&floodTimer, &QTimer::timeout, this, &Simulator::pumpFloods);
     clock.start();
-    for (int i = 0; i < devices.size(); ++i) {
-        devicesOfFamily[int(devices[i].family)].append(i);
-        deviceAtAddress[int(devices[i].family)].insert(devices[i].address.toIPv4Address(), i);
+    for (int i = 0; i < devices.size(); ++i)
+        addToLookup(i);
+}
+
+void Simulator::addToLookup(int index)
+{
+    const Device &device = devices[index];
+    devicesOfFamily[int(device.family)].append(index);
+    // What is sent to a shared address reaches the device that had it first.
+    QHash<quint32, int> &byAddress = deviceAtAddress[int(device.family)];
+    if (!byAddress.contains(device.address.toIPv4Address()))
+        byAddress.insert(device.address.toIPv4Address(), index);
+}
+
+void Simulator::removeFromLookup(int index)
+{
+    // The device stays in the list, so every other index stays valid.
+    const Device &device = devices[index];
+    devicesOfFamily[int(device.family)].removeOne(index);
+    QHash<quint32, int> &byAddress = deviceAtAddress[int(device.family)];
+    const quint32 address = device.address.toIPv4Address();
+    if (byAddress.value(address, -1) != index)
+        return;
+    byAddress.remove(address);
+    // The next device sharing the address takes it over.
+    for (int other : std::as_const(devicesOfFamily[int(device.family)])) {
+        if (devices[other].address.toIPv4Address() == address) {
+            byAddress.insert(address, other);
+            break;
+        }
     }
+}
+
+int Simulator::deviceAt(const QByteArray &family, const QByteArray &address, QString *error) const
+{
+    Family which;
+    if (!familyFromName(QString::fromUtf8(family), &which)) {
+        *error = QStringLiteral("unknown family \"%1\"").arg(QString::fromUtf8(family));
+        return -1;
+    }
+    const int index = deviceAtAddress.value(int(which)).value(QHostAddress(QString::fromUtf8(address)).toIPv4Address(), -1);
+    if (index < 0)
+        *error = QStringLiteral("no %1 device at %2").arg(simulatorName(which), QString::fromUtf8(address));
+    return index;
+}
+
+QByteArray Simulator::control(const QByteArray &command)
+{
+    const QByteArray line = command.trimmed();
+    const QList<QByteArray> words = line.split(' ');
+    const QByteArray verb = words.value(0);
+    QString error;
+    if (verb == "add" && words.size() == 2) {
+        // A removed device leaves its address free.
+        QList<Device> present;
+        for (const QList<int> &family : std::as_const(devicesOfFamily)) {
+            for (int index : family)
+                present << devices[index];
+        }
+        Device device;
+        if (parseAddedDevice(QString::fromUtf8(words[1]), present, &device, &error)) {
+            devices.append(device);
+            addToLookup(int(devices.size() - 1));
+        }
+    } else if (verb == "remove" && words.size() == 3) {
+        const int index = deviceAt(words[1], words[2], &error);
+        if (index >= 0)
+            removeFromLookup(index);
+    } else if (verb == "change" && words.size() == 4) {
+        const int index = deviceAt(words[1], words[2], &error);
+        Device changed = index >= 0 ? devices[index] : Device();
+        if (index >= 0 && changeDevice(QString::fromUtf8(words[3]), &changed, &error)) {
+            const int other = deviceAtAddress.value(int(changed.family)).value(changed.address.toIPv4Address(), index);
+            if (other != index) {
+                error = QStringLiteral("another device is at %1").arg(changed.address.toString());
+            } else {
+                removeFromLookup(index);
+                devices[index] = changed;
+                addToLookup(index);
+            }
+        }
+    } else {
+        error = QStringLiteral("not add DEF, remove FAM IP or change FAM IP ITEMS");
+    }
+    return "control " + line + ": " + (error.isEmpty() ? QByteArray("done") : "error: " + error.toUtf8());
 }
 
 bool Simulator::start(QString *error)

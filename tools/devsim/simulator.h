@@ -24,8 +24,13 @@ public:
 
     bool start(QString *error);
     QByteArray readyLine() const;
+    // One command of --control; returns the line that answers it.
+    QByteArray control(const QByteArray &command);
 
 private:
+    void addToLookup(int index);
+    void removeFromLookup(int index);
+    int deviceAt(const QByteArray &family, const QByteArray &address, QString *error) const;
     void readDatagrams(QUdpSocket *socket);
     void handleDatagram(QUdpSocket *socket, const QNetworkDatagram &datagram);
     QList<int> addressedDevices(Family family, const QHostAddress &destination) const;

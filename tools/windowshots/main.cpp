@@ -1,7 +1,9 @@
-// windowshots [output folder] [--scaled]: runs the program's window against
-// the simulated devices and writes PNGs of what a user sees on the first run,
-// with a filter, and with one row per device; with --scaled, one picture of
-// the first run only (meant for QT_SCALE_FACTOR=2). It opens the program's
+// windowshots [output folder] [--scaled | --conflicts]: runs the program's
+// window against the simulated devices and writes PNGs of what a user sees on
+// the first run, with a filter, and with one row per device; with --scaled,
+// one picture of the first run only (meant for QT_SCALE_FACTOR=2); with
+// --conflicts, the list of a batch of boxes on one address and the box that
+// refuses an OrvelDevs setup there. It opens the program's
 // sockets: scripts/screenshot-window.sh runs it inside the network lab, on a
 // private X server.
 
@@ -11,8 +13,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTextStream>
@@ -32,7 +36,8 @@ bool save(QWidget &window, const QDir &folder, const QString &name)
     const QString path = folder.filePath(name + QStringLiteral(".png"));
     if (!window.grab().save(path))
         return false;
-    const QString count = window.findChild<QLabel *>(QStringLiteral("labelCount"))->text();
+    const auto *label = window.findChild<QLabel *>(QStringLiteral("labelCount"));
+    const QString count = label ? label->text() : QString();
     QTextStream(stdout) << path << ": window " << window.width() << "x" << window.height() << " at " << window.x() << ","
                         << window.y() << ", \"" << count << "\"" << Qt::endl;
     return true;
@@ -48,6 +53,7 @@ int main(int argc, char *argv[])
     Logger::init();
     QStringList arguments = QCoreApplication::arguments().mid(1);
     const bool scaled = arguments.removeAll(QStringLiteral("--scaled")) > 0;
+    const bool conflicts = arguments.removeAll(QStringLiteral("--conflicts")) > 0;
     const QDir folder(arguments.value(0, QStringLiteral("docs/screenshots")));
     if (!QDir().mkpath(folder.path())) {
         QTextStream(stderr) << "cannot create " << folder.path() << Qt::endl;
@@ -66,6 +72,26 @@ int main(int argc, char *argv[])
     }
     if (scaled)
         return save(window, folder, QStringLiteral("scale-2")) ? 0 : 1;
+    if (conflicts) {
+        if (!save(window, folder, QStringLiteral("conflict-list")))
+            return 1;
+        // The first OrvelDevs row that carries a mark and shares its address.
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *item = tree->topLevelItem(i);
+            if (tree->findItems(item->text(0), Qt::MatchExactly, 0).size() > 1 && item->text(2).startsWith(QLatin1String("0x000"))) {
+                tree->setCurrentItem(item);
+                break;
+            }
+        }
+        window.findChild<QPushButton *>(QStringLiteral("pushSetup"))->click();
+        QMessageBox *box = nullptr;
+        if (!waitFor([&] { return (box = window.findChild<QMessageBox *>(QStringLiteral("conflictRefusal"))) && box->isVisible(); },
+                     5000)) {
+            QTextStream(stderr) << "the setup was not refused" << Qt::endl;
+            return 1;
+        }
+        return save(*box, folder, QStringLiteral("conflict-refusal")) ? 0 : 1;
+    }
     if (!save(window, folder, QStringLiteral("first-run")))
         return 1;
 
@@ -80,5 +106,32 @@ int main(int argc, char *argv[])
     onePerDevice->setFocus();
     QTest::keyClick(onePerDevice, Qt::Key_Space);
     tree->setFocus();
-    return save(window, folder, QStringLiteral("one-row-per-device")) ? 0 : 1;
+    if (!save(window, folder, QStringLiteral("one-row-per-device")))
+        return 1;
+
+    // Keep searching while a box is plugged in and another unplugged, when
+    // the simulator takes commands from the file SKELVO_DEVSIM_CONTROL.
+    const QString controlPath = qEnvironmentVariable("SKELVO_DEVSIM_CONTROL");
+    if (controlPath.isEmpty())
+        return 0;
+    QFile control(controlPath);
+    if (!control.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        QTextStream(stderr) << "cannot write to " << controlPath << Qt::endl;
+        return 1;
+    }
+    window.findChild<QCheckBox *>(QStringLiteral("checkKeepSearching"))->click();
+    control.write("add family=orvel,ip=10.232.0.53,name=Dosing%20pump%20east,serial=44,fw=1.c,mac=70:b3:d5:01:02:05\n"
+                  "remove tavik 10.232.0.42\n");
+    control.flush();
+    const auto greyed = [tree](const QString &ip) {
+        const QList<QTreeWidgetItem *> rows = tree->findItems(ip, Qt::MatchExactly, 0);
+        return !rows.isEmpty() && rows.first()->data(0, Qt::ForegroundRole).isValid();
+    };
+    if (!waitFor([&] { return greyed(QStringLiteral("10.232.0.42")) && !tree->findItems(QStringLiteral("10.232.0.53"), Qt::MatchExactly, 0).isEmpty(); },
+                 40000)) {
+        QTextStream(stderr) << "the watched list did not show the change" << Qt::endl;
+        return 1;
+    }
+    tree->clearSelection();
+    return save(window, folder, QStringLiteral("keep-searching")) ? 0 : 1;
 }

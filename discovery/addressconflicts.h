@@ -1,0 +1,51 @@
+#pragma once
+
+#include "basedeviceinfo.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Devices that answer from one IPv4 address. Two replies come from distinct
+// devices when their MAC addresses differ or, where a MAC address is not
+// known, their serial numbers differ; any families may meet on an address.
+// An address that two or more distinct devices answer from is in conflict:
+// whatever connects to it by address reaches whichever answers first.
+class AddressConflicts
+{
+    Q_DECLARE_TR_FUNCTIONS(AddressConflicts)
+
+public:
+    static bool distinct(const BaseDeviceInfo &a, const BaseDeviceInfo &b);
+    // "orveldevs, serial number 0000002A, MAC address 02-53-0A-E8-00-2A":
+    // what tells a device from the others at its address.
+    static QString describe(const BaseDeviceInfo &device);
+
+    // True when the reply is a device not seen at its address before.
+    bool add(const BaseDeviceInfo &reply);
+    void clear();
+
+    bool inConflict(const QString &ipAddress) const;
+    // Addresses in conflict.
+    int count() const { return conflicted; }
+    // The devices at the record's address other than the record's own, each
+    // as its first reply (with the MAC address once one came).
+    QList<BaseDeviceInfo> othersThan(const BaseDeviceInfo &record) const;
+    // The devices at an address, in the order they first answered.
+    QList<BaseDeviceInfo> devicesAt(const QString &ipAddress) const;
+    // The workstation addresses that heard the record's device.
+    QStringList heardThrough(const BaseDeviceInfo &record) const;
+
+private:
+    struct Device
+    {
+        BaseDeviceInfo record;
+        QStringList heardThrough;
+    };
+    const Device *deviceOf(const BaseDeviceInfo &record) const;
+
+    QHash<QString, QList<Device>> byAddress;
+    int conflicted = 0;
+};

@@ -1,0 +1,308 @@
+#include "recordreader.h"
+
+#include "recordwriter.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QStringList>
+
+#include <functional>
+
+namespace {
+
+// The writer's members and columns; "local" came later and may be missing.
+const QStringList requiredFields = {
+    QStringLiteral("family"), QStringLiteral("ip"), QStringLiteral("name"),
+    QStringLiteral("serial"), QStringLiteral("firmware"), QStringLiteral("mac"),
+};
+const QString localField = QStringLiteral("local");
+
+int lineAt(const QByteArray &document, qsizetype offset)
+{
+    return int(document.left(offset).count('\n')) + 1;
+}
+
+qsizetype firstNonSpace(const QByteArray &document)
+{
+    for (qsizetype i = 0; i < document.size(); ++i) {
+        const char c = document.at(i);
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            return i;
+    }
+    return -1;
+}
+
+// Fills a record from the fields by name; false with the reason when a
+// field is missing or names no family.
+bool toRecord(const std::function<bool(const QString &, QString *)> &field, BaseDeviceInfo *record, QString *error)
+{
+    QString values[6];
+    for (int i = 0; i < requiredFields.size(); ++i) {
+        if (!field(requiredFields.at(i), &values[i])) {
+            *error = RecordReader::tr("no \"%1\" field").arg(requiredFields.at(i));
+            return false;
+        }
+    }
+    record->deviceType = RecordWriter::familyType(values[0]);
+    if (record->deviceType == DeviceType::None && !values[0].isEmpty()) {
+        *error = RecordReader::tr("unknown family \"%1\"").arg(RecordWriter::visibleText(values[0]));
+        return false;
+    }
+    record->ipAddress = values[1];
+    record->name = values[2];
+    record->serialNumber = values[3];
+    record->firmwareVersion = values[4];
+    record->macAddress = values[5];
+    QString local;
+    if (field(localField, &local))
+        record->localAddress = local;
+    return true;
+}
+
+bool objectToRow(const QJsonObject &object, int line, RecordReader::Row *row, QString *error)
+{
+    const auto field = [&object](const QString &name, QString *value) {
+        const QJsonValue member = object.value(name);
+        if (!member.isString())
+            return false;
+        *value = member.toString();
+        return true;
+    };
+    row->line = line;
+    return toRecord(field, &row->record, error);
+}
+
+// Where each element of a top-level JSON array begins; the document is
+// known to be valid JSON.
+QList<qsizetype> arrayElementStarts(const QByteArray &document)
+{
+    QList<qsizetype> starts;
+    int depth = 0;
+    bool inString = false;
+    bool expectElement = false;
+    for (qsizetype i = 0; i < document.size(); ++i) {
+        const char c = document.at(i);
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+            continue;
+        if (depth == 1 && expectElement && c != ']') {
+            starts.append(i);
+            expectElement = false;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth == 1)
+                expectElement = true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        } else if (c == ',' && depth == 1) {
+            expectElement = true;
+        }
+    }
+    return starts;
+}
+
+QString unquoteFormula(const QString &field)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@");
+    if (field.size() > 2 && field.at(0) == u'\'' && formulaStarts.contains(field.at(1)))
+        return field.mid(1);
+    return field;
+}
+
+} // namespace
+
+bool RecordReader::read(const QByteArray &document, QList<Row> *rows, int *errorLine, QString *error)
+{
+    rows->clear();
+    QByteArray text = document;
+    // A spreadsheet may save its CSV with a byte order mark.
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text.remove(0, 3);
+    const qsizetype start = firstNonSpace(text);
+    if (start < 0)
+        return true;  // nothing found: an empty list
+    const char first = text.at(start);
+    if (first == '[' || first == '{')
+        return readJson(text, rows, errorLine, error);
+    return readCsv(text, rows, errorLine, error);
+}
+
+bool RecordReader::readJson(const QByteArray &document, QList<Row> *rows, int *errorLine, QString *error)
+{
+    const qsizetype start = firstNonSpace(document);
+    if (document.at(start) == '[') {
+        QJsonParseError parseError;
+        const QJsonDocument json = QJsonDocument::fromJson(document, &parseError);
+        if (parseError.error != QJsonParseError::NoError) {
+            *errorLine = lineAt(document, parseError.offset);
+            *error = tr("not valid JSON: %1").arg(parseError.errorString());
+            return false;
+        }
+        const QList<qsizetype> starts = arrayElementStarts(document);
+        const QJsonArray array = json.array();
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            const int line = lineAt(document, starts.value(i, start));
+            if (!array.at(i).isObject()) {
+                *errorLine = line;
+                *error = tr("not a device (a JSON object)");
+                return false;
+            }
+            Row row;
+            if (!objectToRow(array.at(i).toObject(), line, &row, error)) {
+                *errorLine = line;
+                return false;
+            }
+            rows->append(row);
+        }
+        return true;
+    }
+
+    // JSON Lines: one object on each line.
+    int line = 0;
+    for (const QByteArray &lineText : document.split('\n')) {
+        ++line;
+        if (lineText.trimmed().isEmpty())
+            continue;
+        QJsonParseError parseError;
+        const QJsonDocument json = QJsonDocument::fromJson(lineText, &parseError);
+        if (parseError.error != QJsonParseError::NoError || !json.isObject()) {
+            *errorLine = line;
+            *error = parseError.error != QJsonParseError::NoError
+                         ? tr("not valid JSON: %1").arg(parseError.errorString())
+                         : tr("not a device (a JSON object)");
+            return false;
+        }
+        Row row;
+        if (!objectToRow(json.object(), line, &row, error)) {
+            *errorLine = line;
+            return false;
+        }
+        rows->append(row);
+    }
+    return true;
+}
+
+bool RecordReader::readCsv(const QByteArray &document, QList<Row> *rows, int *errorLine, QString *error)
+{
+    // RFC 4180: quoted fields may hold commas, doubled quotes and line ends.
+    const QString text = QString::fromUtf8(document);
+    QList<QStringList> records;
+    QList<int> recordLines;
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    bool fieldWasQuoted = false;
+    int line = 1;
+    int recordLine = 1;
+    int quoteLine = 0;
+    const auto endRecord = [&] {
+        fields.append(field);
+        // A blank line holds no record.
+        if (!(fields.size() == 1 && fields.first().isEmpty() && !fieldWasQuoted)) {
+            records.append(fields);
+            recordLines.append(recordLine);
+        }
+        fields.clear();
+        field.clear();
+        fieldWasQuoted = false;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == u'"') {
+                if (i + 1 < text.size() && text.at(i + 1) == u'"') {
+                    field += u'"';
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                if (c == u'\n')
+                    ++line;
+                field += c;
+            }
+            continue;
+        }
+        if (c == u'"') {
+            if (!field.isEmpty() || fieldWasQuoted) {
+                *errorLine = line;
+                *error = tr("a quotation mark inside an unquoted field");
+                return false;
+            }
+            quoted = true;
+            fieldWasQuoted = true;
+            quoteLine = line;
+        } else if (c == u',') {
+            fields.append(field);
+            field.clear();
+            fieldWasQuoted = false;
+        } else if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') {
+            continue;
+        } else if (c == u'\n') {
+            endRecord();
+            ++line;
+            recordLine = line;
+        } else if (fieldWasQuoted) {
+            *errorLine = line;
+            *error = tr("text after a quoted field");
+            return false;
+        } else {
+            field += c;
+        }
+    }
+    if (quoted) {
+        *errorLine = quoteLine;
+        *error = tr("a quoted field that never ends");
+        return false;
+    }
+    if (!field.isEmpty() || !fields.isEmpty() || fieldWasQuoted)
+        endRecord();
+    if (records.isEmpty())
+        return true;
+
+    const QStringList header = records.first();
+    QHash<QString, qsizetype> column;
+    for (qsizetype i = 0; i < header.size(); ++i)
+        column.insert(header.at(i), i);
+    for (const QString &name : requiredFields) {
+        if (!column.contains(name)) {
+            *errorLine = recordLines.first();
+            *error = tr("not a device list: the header has no \"%1\" column").arg(name);
+            return false;
+        }
+    }
+    for (qsizetype r = 1; r < records.size(); ++r) {
+        const QStringList &values = records.at(r);
+        if (values.size() != header.size()) {
+            *errorLine = recordLines.at(r);
+            *error = tr("%1 fields where the header has %2").arg(values.size()).arg(header.size());
+            return false;
+        }
+        const auto field = [&](const QString &name, QString *value) {
+            const auto it = column.constFind(name);
+            if (it == column.cend())
+                return false;
+            *value = unquoteFormula(values.at(it.value()));
+            return true;
+        };
+        Row row;
+        row.line = recordLines.at(r);
+        if (!toRecord(field, &row.record, error)) {
+            *errorLine = row.line;
+            return false;
+        }
+        rows->append(row);
+    }
+    return true;
+}

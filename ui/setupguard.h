@@ -1,0 +1,28 @@
+#pragma once
+
+#include "basedeviceinfo.h"
+#include "outsidenetworks.h"
+
+#include <QList>
+#include <QString>
+
+class QMessageBox;
+class QWidget;
+
+// What the window says before and while setting up a device it may not reach
+// safely: other devices at its address, or its address outside the
+// computer's networks.
+namespace SetupGuard {
+
+// Whether the family writes its settings to an address (which, in conflict,
+// reaches any of the devices there), not by serial number.
+bool setsByAddress(const BaseDeviceInfo &device);
+
+// The box that refuses the setup, open (non-blocking) over parent; it
+// deletes itself on close.
+QMessageBox *refuse(QWidget *parent, const BaseDeviceInfo &device, const QList<BaseDeviceInfo> &others);
+
+// The sentence a failed setup adds: the networks the device lies outside.
+QString unreachableNote(const QList<WorkstationNetwork> &missed);
+
+} // namespace SetupGuard
