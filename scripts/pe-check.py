@@ -21,7 +21,7 @@ SYSTEM_DLLS = {
     "kernel32.dll", "msvcrt.dll", "mpr.dll", "netapi32.dll", "ntdll.dll", "ole32.dll", "oleaut32.dll",
     "secur32.dll", "setupapi.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "userenv.dll", "uxtheme.dll",
     "version.dll", "winmm.dll", "ws2_32.dll", "wtsapi32.dll", "ncrypt.dll", "normaliz.dll", "shcore.dll",
-    "d2d1.dll", "dcomp.dll", "wininet.dll", "winspool.drv", "comctl32.dll",
+    "d2d1.dll", "dcomp.dll", "wininet.dll", "winhttp.dll", "winspool.drv", "comctl32.dll",
 }
 
 

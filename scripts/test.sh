@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# The test command. Four stages, each in build folders and a network lab of
+# The test command. Five stages, each in build folders and a network lab of
 # its own:
 #   1. the whole suite, two tests at a time (preset "default", build/);
 #   2. the packages, built, unpacked and checked as installed
 #      (scripts/package-check.sh; SKELVO_PACKAGE_CHECK=0 skips it);
-#   3. every fuzz target for SKELVO_FUZZ_SECONDS each (default 10; 0 skips
+#   3. Windows: the cross build (preset "windows", build-windows/, with a Qt
+#      for Windows built once into /var/cache/skelvo), its tests, skelvo-cli's
+#      end-to-end tests, the window and the installer under Wine
+#      (scripts/windows-stage.sh; SKELVO_WINDOWS=0 skips it);
+#   4. every fuzz target for SKELVO_FUZZ_SECONDS each (default 10; 0 skips
 #      them; scripts/fuzz.sh, build-fuzz/);
-#   4. the whole suite under AddressSanitizer with UndefinedBehaviorSanitizer
+#   5. the whole suite under AddressSanitizer with UndefinedBehaviorSanitizer
 #      (preset "asan", build-asan/); any report, from a test or from a program
 #      it starts, fails the run. SKELVO_ASAN=0 skips it.
-# Arguments go to ctest in stages 1 and 4 (e.g. -R tst_devsim).
+# Arguments go to ctest in stages 1 and 5 (e.g. -R tst_devsim).
 # Needs root (network namespaces); removes everything it made, also on failure.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,6 +29,11 @@ status=$?
 if [ "${SKELVO_PACKAGE_CHECK:-1}" != 0 ]; then
     echo "== Package check"
     "$root/scripts/package-check.sh" || status=1
+fi
+
+if [ "${SKELVO_WINDOWS:-1}" != 0 ]; then
+    echo "== Windows"
+    "$root/scripts/windows-stage.sh" || status=1
 fi
 
 # The fuzz targets open nothing but a loopback socket.

@@ -229,7 +229,7 @@ check "Skelvo.exe finds every family; CRLF log in AppData; settings.ini on close
 
 # The installer.
 programs="$prefix/drive_c/Program Files/Skelvo"
-uninstall_key="Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Skelvo $version"
+uninstall_key="Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Skelvo"
 # For all users (HKLM) when the installer runs as an administrator, as under
 # Wine; for the one user (HKCU) otherwise.
 uninstall_key_present() {

@@ -40,9 +40,13 @@ void tst_QuitSignalCatcher::initTestCase()
 {
     QVERIFY(QuitSignalCatcher::install());
 #ifdef Q_OS_WIN
-    // Ctrl+C goes to the processes of a console; a test run from a pipe has none.
-    if (!GetConsoleWindow())
+    // Ctrl+C goes to the processes of a console. A test run from a pipe has
+    // none, or under Wine one without a window that no event reaches: a
+    // console of its own.
+    if (!GetConsoleWindow()) {
+        FreeConsole();
         QVERIFY(AllocConsole());
+    }
 #endif
 }
 

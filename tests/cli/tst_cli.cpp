@@ -124,6 +124,26 @@ QString cliPath()
     return qEnvironmentVariable("SKELVO_CLI");
 }
 
+// skelvo-cli.exe under Wine (scripts/windows-stage.sh) keeps its own log in
+// the Wine prefix's AppData folder, which this names, and ends its lines as
+// Windows text files do.
+QString windowsLog()
+{
+    return qEnvironmentVariable("SKELVO_CLI_WINDOWS_LOG");
+}
+
+QString ownLogPath(const QString &home)
+{
+    if (!windowsLog().isEmpty())
+        return windowsLog();
+    return home + QStringLiteral("/data/Orvel Engineering/Skelvo/Skelvo.log");
+}
+
+QString logLineEnd()
+{
+    return windowsLog().isEmpty() ? QStringLiteral("\n") : QStringLiteral("\r\n");
+}
+
 CliRun runCli(const QString &home, const QStringList &arguments, const QString &netns = QString(), int timeoutMs = 30000)
 {
     QProcess process;
@@ -876,10 +896,12 @@ void TestCli::interrupted_data()
 void TestCli::interrupted()
 {
     QFETCH(int, signalNumber);
+    if (signalNumber != SIGINT && !windowsLog().isEmpty())
+        QSKIP("Windows has no SIGTERM: Wine ends the process (it turns only SIGINT into Ctrl+C)");
     Simulator simulator;
     QVERIFY(simulator.start(deviceArguments));
 
-    const QString log = home.path() + QStringLiteral("/data/Orvel Engineering/Skelvo/Skelvo.log");
+    const QString log = ownLogPath(home.path());
     const qint64 logBefore = QFileInfo(log).size();
     QProcess process;
     prepare(process, home.path());
@@ -924,17 +946,18 @@ void TestCli::logFile()
                               QStringLiteral("tavik"), QStringLiteral("--format"), QStringLiteral("json")};
 
     // By default the window's own log, appended.
-    const QString ownLog = home.path() + QStringLiteral("/data/Orvel Engineering/Skelvo/Skelvo.log");
+    const QString ownLog = ownLogPath(home.path());
     QFile::remove(ownLog);
     QCOMPARE(runCli(home.path(), scan).exitCode, 0);
     QCOMPARE(runCli(home.path(), scan).exitCode, 0);
     QFile log(ownLog);
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(log.readAll());
-    QCOMPARE(text.count(QLatin1String("  DEBUG   Search started.\n")), 2);
+    QCOMPARE(text.count(QLatin1String("  DEBUG   Search started.") + logLineEnd()), 2);
     QVERIFY(text.contains(QLatin1String("  DEBUG   Sent \"IDENTIFY?\" to 255.255.255.255 from \"10.231.0.1\" via")));
-    QCOMPARE(text.count(QLatin1String("\" | IP: \"10.232.0.31\" | SN: \"TV000031\" | FW: \"1.07\"\n")), 2);
-    QVERIFY(QRegularExpression(QStringLiteral(R"(^\d{4}\.\d\d\.\d\d \d\d:\d\d:\d\d  DEBUG   Search started\.$)"),
+    QCOMPARE(text.count(QLatin1String("\" | IP: \"10.232.0.31\" | SN: \"TV000031\" | FW: \"1.07\"") + logLineEnd()), 2);
+    QVERIFY(QRegularExpression(QStringLiteral(R"(^\d{4}\.\d\d\.\d\d \d\d:\d\d:\d\d  DEBUG   Search started\.)")
+                                   + QRegularExpression::escape(logLineEnd()),
                                QRegularExpression::MultilineOption)
                 .match(text)
                 .hasMatch());

@@ -3,8 +3,10 @@
 #include <QNetworkInterface>
 #include <QThread>
 
+#ifdef Q_OS_LINUX
 #include <csignal>
 #include <sys/prctl.h>
+#endif
 
 namespace {
 QString env(const char *name)
@@ -18,7 +20,11 @@ QString env(const char *name)
 // setting reaches it.)
 void endWithParent(QProcess &process)
 {
+#ifdef Q_OS_LINUX
     process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#else
+    Q_UNUSED(process);
+#endif
 }
 }
 

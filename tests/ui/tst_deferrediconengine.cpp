@@ -185,6 +185,8 @@ void tst_DeferredIconEngine::fileOnDiskReadAtOnce()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("stop.png"));
     QVERIFY(QFile::copy(QStringLiteral(":/icons/res/stop.png"), path));
+    // The copy keeps the resource's read-only flag, which Windows refuses to delete.
+    QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner));
     auto *engine = new DeferredIconEngine;
     engine->addFile(path, QSize(), QIcon::Normal, QIcon::Off);
     QCOMPARE(engine->pendingFiles(), 0);
