@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -61,6 +62,16 @@ void tst_LoggerLifetime::messageWhileSettingsGoAtExit()
 {
     QTemporaryDir home;
     QVERIFY(home.isValid());
+#ifdef Q_OS_WIN
+    // Windows keeps the data folder in the user's profile, which no
+    // environment variable moves: the log is read where the child writes it.
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvel Engineering"));
+    QCoreApplication::setApplicationName(QStringLiteral("Skelvo"));
+    const QString logPath = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Skelvo.log");
+    QFile::remove(logPath);
+#else
+    const QString logPath = home.path() + QStringLiteral("/Orvel Engineering/Skelvo/Skelvo.log");
+#endif
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
     QProcess child;
@@ -72,9 +83,9 @@ void tst_LoggerLifetime::messageWhileSettingsGoAtExit()
     QCOMPARE(child.exitCode(), 0);
     const QDateTime finished = QDateTime::currentDateTime().addSecs(1);
 
-    QFile file(home.path() + QStringLiteral("/Orvel Engineering/Skelvo/Skelvo.log"));
+    QFile file(logPath);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
     static const QRegularExpression shape(QStringLiteral("^(\\d{4}\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d)  DEBUG   (.*)$"));
     const QStringList messages{QStringLiteral("first line"), goneMessage};
