@@ -994,7 +994,16 @@ void TestCli::progressOnTerminalOnly()
                    QStringLiteral("/dev/null")});
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitCode(), 0);
-    const QByteArray shown = process.readAllStandardOutput();
+    QByteArray shown = process.readAllStandardOutput();
+    if (!windowsLog().isEmpty()) {
+        // Wine's console redraws the line with cursor sequences where a
+        // Windows console takes the carriage return itself; what is left is
+        // what a person sees, each redraw starting the line again.
+        static const QRegularExpression cursor(QStringLiteral("\x1b\\[[0-9;?]*[A-Za-z]"));
+        shown = QString::fromUtf8(shown).remove(cursor).toUtf8();
+        shown.replace("\r\n", "\n");
+        shown.replace('\n', '\r');
+    }
     QVERIFY2(shown.contains("\rSearching: 2 s left, 0 devices"), shown.constData());
     QVERIFY2(shown.contains("s left, 2 devices"), shown.constData());
     QVERIFY(!shown.contains("IDENTIFY"));
