@@ -2,21 +2,26 @@
 
 #include "recordwriter.h"
 
-#include <algorithm>
-
 namespace {
 
 // Families write a MAC address with dashes or colons, in either case; all
 // zeros is a device that does not know its own.
 QString macKey(const QString &mac)
 {
-    QString key;
-    for (const QChar c : RecordWriter::withoutPadding(mac)) {
-        if (c.isLetterOrNumber())
-            key += c.toUpper();
+    const QString text = RecordWriter::withoutPadding(mac);
+    QString key(text.size(), Qt::Uninitialized);
+    qsizetype length = 0;
+    bool allZeros = true;
+    for (const QChar c : text) {
+        if (c.isLetterOrNumber()) {
+            key[length++] = c.toUpper();
+            allZeros = allZeros && c == u'0';
+        }
     }
-    const bool allZeros = std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c == u'0'; });
-    return allZeros ? QString() : key;
+    if (allZeros)
+        return QString();
+    key.truncate(length);
+    return key;
 }
 
 QString serialKey(const QString &serialNumber)
@@ -31,15 +36,21 @@ QString addressKey(const QString &ipAddress)
 
 } // namespace
 
+AddressConflicts::Identity AddressConflicts::identityOf(const BaseDeviceInfo &record)
+{
+    return {macKey(record.macAddress), serialKey(record.serialNumber)};
+}
+
+bool AddressConflicts::distinct(const Identity &a, const Identity &b)
+{
+    if (!a.mac.isEmpty() && !b.mac.isEmpty())
+        return a.mac != b.mac;
+    return !a.serial.isEmpty() && !b.serial.isEmpty() && a.serial != b.serial;
+}
+
 bool AddressConflicts::distinct(const BaseDeviceInfo &a, const BaseDeviceInfo &b)
 {
-    const QString macA = macKey(a.macAddress);
-    const QString macB = macKey(b.macAddress);
-    if (!macA.isEmpty() && !macB.isEmpty())
-        return macA != macB;
-    const QString serialA = serialKey(a.serialNumber);
-    const QString serialB = serialKey(b.serialNumber);
-    return !serialA.isEmpty() && !serialB.isEmpty() && serialA != serialB;
+    return distinct(identityOf(a), identityOf(b));
 }
 
 QString AddressConflicts::describe(const BaseDeviceInfo &device)
@@ -56,16 +67,19 @@ bool AddressConflicts::add(const BaseDeviceInfo &reply)
 {
     QList<Device> &devices = byAddress[addressKey(reply.ipAddress)];
     const QString local = RecordWriter::withoutPadding(reply.localAddress);
+    const Identity identity = identityOf(reply);
     for (Device &device : devices) {
-        if (distinct(device.record, reply))
+        if (distinct(device.identity, identity))
             continue;
-        if (macKey(device.record.macAddress).isEmpty() && !macKey(reply.macAddress).isEmpty())
+        if (device.identity.mac.isEmpty() && !identity.mac.isEmpty()) {
             device.record.macAddress = reply.macAddress;
+            device.identity.mac = identity.mac;
+        }
         if (!local.isEmpty() && !device.heardThrough.contains(local))
             device.heardThrough.append(local);
         return false;
     }
-    devices.append({reply, local.isEmpty() ? QStringList() : QStringList{local}});
+    devices.append({reply, identity, local.isEmpty() ? QStringList() : QStringList{local}});
     if (devices.size() == 2)
         ++conflicted;
     return true;
@@ -87,8 +101,9 @@ const AddressConflicts::Device *AddressConflicts::deviceOf(const BaseDeviceInfo 
     const auto devices = byAddress.constFind(addressKey(record.ipAddress));
     if (devices == byAddress.cend())
         return nullptr;
+    const Identity identity = identityOf(record);
     for (const Device &device : *devices) {
-        if (!distinct(device.record, record))
+        if (!distinct(device.identity, identity))
             return &device;
     }
     return nullptr;

@@ -39,9 +39,20 @@ public:
     QStringList heardThrough(const BaseDeviceInfo &record) const;
 
 private:
+    // What tells devices apart, kept in comparable form: a burst compares
+    // every reply with the devices at its address.
+    struct Identity
+    {
+        QString mac;
+        QString serial;
+    };
+    static Identity identityOf(const BaseDeviceInfo &record);
+    static bool distinct(const Identity &a, const Identity &b);
+
     struct Device
     {
         BaseDeviceInfo record;
+        Identity identity;
         QStringList heardThrough;
     };
     const Device *deviceOf(const BaseDeviceInfo &record) const;

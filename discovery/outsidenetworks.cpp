@@ -17,6 +17,34 @@ bool isIPv4(const QHostAddress &address)
     return address.protocol() == QAbstractSocket::IPv4Protocol;
 }
 
+// Records carry dotted quads; these are read without QHostAddress's general
+// parser, which a burst would otherwise run twice a reply. Anything else takes
+// the general way.
+QHostAddress addressOf(QStringView text)
+{
+    quint32 value = 0;
+    int parts = 0;
+    int digits = 0;
+    quint32 part = 0;
+    for (const QChar c : text) {
+        // A leading zero may be octal to the general parser.
+        if (c >= u'0' && c <= u'9' && digits < 3 && !(digits == 1 && part == 0)) {
+            part = part * 10 + quint32(c.unicode() - u'0');
+            ++digits;
+        } else if (c == u'.' && digits > 0 && parts < 3 && part <= 255) {
+            value = value << 8 | part;
+            ++parts;
+            part = 0;
+            digits = 0;
+        } else {
+            return QHostAddress(text.toString());
+        }
+    }
+    if (parts != 3 || digits == 0 || part > 255)
+        return QHostAddress(text.toString());
+    return QHostAddress(value << 8 | part);
+}
+
 } // namespace
 
 QString WorkstationNetwork::networkText() const
@@ -55,12 +83,12 @@ OutsideNetworks::OutsideNetworks(const QList<WorkstationNetwork> &networks, cons
 
 QList<WorkstationNetwork> OutsideNetworks::missed(const QString &device, const QStringList &heardThrough) const
 {
-    const QHostAddress deviceAddress(device);
+    const QHostAddress deviceAddress = addressOf(device);
     if (!isIPv4(deviceAddress) || inSearchedRange(deviceAddress))
         return {};
     QList<WorkstationNetwork> outside;
     for (const QString &local : heardThrough) {
-        const QHostAddress localAddress(local);
+        const QHostAddress localAddress = addressOf(local);
         for (const WorkstationNetwork &network : networks) {
             if (network.address != localAddress)
                 continue;

@@ -105,6 +105,8 @@ cleanup() {
     [ -n "${devsim_pid:-}" ] && kill "$devsim_pid" 2>/dev/null
     xvfb_down
     lab_down
+    # What the Windows programs printed, for a failed check.
+    [ -f "$scratch/programs.log" ] && cp "$scratch/programs.log" "$build/programs.log"
     rm -rf "$scratch"
 }
 trap cleanup EXIT

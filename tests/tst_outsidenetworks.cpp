@@ -46,6 +46,16 @@ void tst_OutsideNetworks::missed_data()
     QTest::addRow("another host than the searched one")
         << QStringLiteral("10.30.40.40") << first << QStringList{QStringLiteral("10.30.40.42")}
         << QStringList{QStringLiteral("10.20.0.0/16 10.20.0.1")};
+    // Every digit counts: 192.168.19.255 would be in the /24 were the 9 lost.
+    QTest::addRow("three-digit parts, inside")
+        << QStringLiteral("192.168.1.255") << QStringList{QStringLiteral("192.168.1.5")} << QStringList() << QStringList();
+    QTest::addRow("three-digit parts, outside")
+        << QStringLiteral("192.168.19.255") << QStringList{QStringLiteral("192.168.1.5")} << QStringList()
+        << QStringList{QStringLiteral("192.168.1.0/24 192.168.1.5")};
+    QTest::addRow("not an address: a part above 255")
+        << QStringLiteral("192.168.1.256") << QStringList{QStringLiteral("192.168.1.5")} << QStringList() << QStringList();
+    QTest::addRow("not an address: five parts")
+        << QStringLiteral("10.20.0.9.1") << first << QStringList() << QStringList();
 }
 
 void tst_OutsideNetworks::missed()

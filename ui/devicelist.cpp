@@ -20,15 +20,41 @@ namespace {
 // One long name must not push the other columns out of sight.
 constexpr int fittedColumnLimit = 300;
 
-// The mark a row shows, kept beside its record so a change is seen.
 enum class Mark { None, Conflict, Outside };
-constexpr int markRole = Qt::UserRole + 1;
+
+// A row that shows its mark from what it holds: a burst marks thousands of
+// rows, and storing the icon as item data would change each row twice.
+class DeviceRow : public QTreeWidgetItem
+{
+public:
+    void setMark(Mark newMark, const QIcon &newIcon)
+    {
+        if (newMark == mark)
+            return;
+        mark = newMark;
+        icon = newMark == Mark::None ? QIcon() : newIcon;
+        emitDataChanged();
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (column == DeviceList::IpColumn && role == Qt::DecorationRole && !icon.isNull())
+            return icon;
+        return QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    Mark mark = Mark::None;
+    QIcon icon;
+};
 
 } // namespace
 
 DeviceList::DeviceList(QTreeWidget *tree, const QByteArray &savedColumns)
     : QObject(tree)
     , tree(tree)
+    , conflictIcon(tree->style()->standardIcon(QStyle::SP_MessageBoxWarning))
+    , outsideIcon(tree->style()->standardIcon(QStyle::SP_MessageBoxInformation))
 {
     QHeaderView *header = tree->header();
     header->setSectionResizeMode(QHeaderView::Interactive);
@@ -67,7 +93,7 @@ void DeviceList::setTexts(QTreeWidgetItem *item, const BaseDeviceInfo &info)
 
 QTreeWidgetItem *DeviceList::addRecord(const BaseDeviceInfo &info)
 {
-    auto *item = new QTreeWidgetItem;
+    auto *item = new DeviceRow;
     setTexts(item, info);
     const bool newAtAddress = marks.add(info);
     showMarks(item);
@@ -201,15 +227,8 @@ void DeviceList::showMarks(QTreeWidgetItem *item) const
     // The warning wins: a conflict makes the device's setup unsafe, being
     // outside only out of reach.
     const Mark mark = marked.conflict ? Mark::Conflict : marked.outside ? Mark::Outside : Mark::None;
-    const QVariant before = item->data(IpColumn, markRole);
-    if (before.isValid() ? before.toInt() == int(mark) : mark == Mark::None)
-        return;
-    item->setData(IpColumn, markRole, int(mark));
-    QIcon icon;
-    if (mark != Mark::None)
-        icon = tree->style()->standardIcon(mark == Mark::Conflict ? QStyle::SP_MessageBoxWarning
-                                                                  : QStyle::SP_MessageBoxInformation);
-    item->setData(IpColumn, Qt::DecorationRole, icon.isNull() ? QVariant() : QVariant(icon));
+    // Every row of the list is made by addRecord.
+    static_cast<DeviceRow *>(item)->setMark(mark, mark == Mark::Conflict ? conflictIcon : outsideIcon);
 }
 
 QString DeviceList::toolTipText(const QModelIndex &index) const

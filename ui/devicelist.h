@@ -5,6 +5,7 @@
 #include "distinctdevices.h"
 
 #include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -88,6 +89,9 @@ private:
     void showCount();
 
     QTreeWidget *tree = nullptr;
+    // Asked of the style once: a burst marks thousands of rows.
+    QIcon conflictIcon;
+    QIcon outsideIcon;
     QString filterText;
     int shownRows = 0;
     QString shownCount;
