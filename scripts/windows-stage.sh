@@ -72,6 +72,10 @@ installer=$build/skelvo-$version-win64.exe
 [ -f "$installer" ] && [ -f "$build/skelvo-$version-win64.zip" ] || { cat "$build/cpack.log"; exit 1; }
 echo "== windows: deployed and packed after $(took)"
 
+# SKELVO_WINDOWS_CHECKS="window installer" runs only those of the checks
+# in the lab (tests, cli, window, installer); all of them by default.
+wanted() { [ -z "${SKELVO_WINDOWS_CHECKS:-}" ] || [[ " $SKELVO_WINDOWS_CHECKS " == *" $1 "* ]]; }
+
 status=0
 passed=0
 failed=0
@@ -84,8 +88,10 @@ check() {
         passed=$((passed + 1))
     else
         echo "FAIL!  : $name"
-        sed 's/^/         /' "$scratch/check.log" | tail -n 60
+        grep -A3 'FAIL!' "$scratch/check.log" | sed 's/^/         /'
+        sed 's/^/         /' "$scratch/check.log" | tail -n 30
         failed=$((failed + 1))
+        cp "$scratch/check.log" "$build/check-$failed.log"
         status=1
     fi
 }
@@ -133,6 +139,7 @@ appdata="$user_dir/AppData/Roaming/Orvel Engineering/Skelvo"
 echo "== windows: Wine prefixes ready after $(took)"
 
 # The unit and ui tests, and the Windows program tests, one at a time.
+wanted tests && {
 lab_ws ctest --preset windows --output-on-failure >"$scratch/ctest.log" 2>&1 &
 wait $!
 ctest_status=$?
@@ -147,12 +154,17 @@ else
     echo "PASS   : Windows unit, ui and program tests"
     passed=$((passed + 1))
 fi
+}
 
 # skelvo-cli's end-to-end tests against skelvo-cli.exe. In the empty
 # namespace it runs in the prefix whose wineserver lives there.
 cli=$scratch/skelvo-cli
+# The tests take DISPLAY away to show that skelvo-cli needs no display; a
+# Windows console program always has a desktop, and Wine's desktop, started by
+# whichever program comes first, would stay without X for the window after.
 cat >"$cli" <<EOF
 #!/bin/sh
+export DISPLAY="$DISPLAY"
 if [ "\$(ip netns identify \$\$)" = "$LAB_EMPTY" ]; then
     export WINEPREFIX="$empty_prefix"
 fi
@@ -160,7 +172,7 @@ exec "$root/scripts/wine-run.sh" "$deploy/bin/skelvo-cli.exe" "\$@"
 EOF
 chmod +x "$cli"
 mkdir -p "$scratch/cli-home"
-check "skelvo-cli's end-to-end tests (tests/cli/tst_cli) against skelvo-cli.exe" \
+wanted cli && check "skelvo-cli's end-to-end tests (tests/cli/tst_cli) against skelvo-cli.exe" \
     lab_ws env SKELVO_CLI="$cli" SKELVO_DEVSIM="$linux_build/tools/devsim/devsim" \
     SKELVO_CLI_WINDOWS_LOG="$appdata/Skelvo.log" HOME="$scratch/cli-home" "$linux_build/tests/cli/tst_cli"
 
@@ -218,7 +230,12 @@ window_check() {
     wait_for 60 found_all "$appdata/Skelvo.log" "$before" || { echo "not every family in the log"; return 1; }
     sleep 2
     import -display "$DISPLAY" -window root "$build/windows-window.png" || return 1
-    close_windows_program Skelvo.exe || { echo "Skelvo.exe did not end on WM_CLOSE"; return 1; }
+    close_windows_program Skelvo.exe || {
+        echo "Skelvo.exe did not end on WM_CLOSE; Windows programs and windows:"
+        ps -eo pid,args | grep -i '[.]exe'
+        xwininfo -display "$DISPLAY" -root -tree | grep -v 'has no name'
+        return 1
+    }
     local lines crlf
     lines=$(tail -c +"$((before + 1))" "$appdata/Skelvo.log" | grep -c '')
     crlf=$(tail -c +"$((before + 1))" "$appdata/Skelvo.log" | grep -c $'\r$')
@@ -227,7 +244,7 @@ window_check() {
     tail -c +"$((before + 1))" "$appdata/Skelvo.log" | grep -q ' DEBUG   Shutdown\.'$'\r$' || { echo "no shutdown line"; return 1; }
     grep -q '^\[MainWindow\]' "$appdata/settings.ini" || { echo "no settings.ini with the layout"; return 1; }
 }
-check "Skelvo.exe finds every family; CRLF log in AppData; settings.ini on close (picture: build-windows/windows-window.png)" window_check
+wanted window && check "Skelvo.exe finds every family; CRLF log in AppData; settings.ini on close (picture: build-windows/windows-window.png)" window_check
 
 # The installer.
 programs="$prefix/drive_c/Program Files/Skelvo"
@@ -256,7 +273,7 @@ install_check() {
     wait_for 60 found_all "$appdata/Skelvo.log" "$before" || { echo "installed Skelvo.exe found nothing"; return 1; }
     close_windows_program Skelvo.exe
 }
-check "the NSIS installer, silently: installed skelvo-cli.exe scans, installed Skelvo.exe starts" install_check
+wanted installer && check "the NSIS installer, silently: installed skelvo-cli.exe scans, installed Skelvo.exe starts" install_check
 
 uninstall_check() {
     # The uninstaller copies itself away and returns at once.
@@ -269,7 +286,7 @@ uninstall_check() {
         return 1
     fi
 }
-check "the silent uninstaller removes programs, Start-menu entries and the uninstall key" uninstall_check
+wanted installer && check "the silent uninstaller removes programs, Start-menu entries and the uninstall key" uninstall_check
 
 echo "== windows: $passed passed, $failed failed after $(took)"
 exit "$status"

@@ -132,6 +132,14 @@ QString windowsLog()
     return qEnvironmentVariable("SKELVO_CLI_WINDOWS_LOG");
 }
 
+// Wine 8 posts no FD_CLOSE for a connection the peer resets (its winsock
+// trace shows no event after the reset), so skelvo-cli.exe there meets a
+// device that falls silent, and says so; Windows reports the reset.
+QString underWine(const QString &device, const QString &message, const QString &silentMessage)
+{
+    return !windowsLog().isEmpty() && device.contains(QLatin1String("rpc-reset")) ? silentMessage : message;
+}
+
 QString ownLogPath(const QString &home)
 {
     if (!windowsLog().isEmpty())
@@ -792,6 +800,7 @@ void TestCli::orvelDevsGet()
     QFETCH(QString, device);
     QFETCH(int, exitCode);
     QFETCH(QString, output);
+    output = underWine(device, output, QStringLiteral("Device did not respond to parameter request."));
     Simulator simulator;
     QVERIFY(simulator.start({QStringLiteral("--device"), device}));
 
@@ -854,6 +863,7 @@ void TestCli::orvelDevsSet()
     QFETCH(int, exitCode);
     QFETCH(QStringList, wire);
     QFETCH(QString, message);
+    message = underWine(device, message, QStringLiteral("Device failed to respond to parameter changes."));
     Simulator simulator;
     QVERIFY(simulator.start({QStringLiteral("--device"), device}));
     const int mark = simulator.mark();
