@@ -129,7 +129,10 @@ boot_prefix() {
     local p=$1 ns=$2
     mkdir -p "$p"
     WINEPREFIX=$p ip netns exec "$ns" "$wineserver" -p &&
-        WINEPREFIX=$p ip netns exec "$ns" "$wine" wineboot -i >"$p.boot.log" 2>&1
+        WINEPREFIX=$p ip netns exec "$ns" "$wine" wineboot -i >"$p.boot.log" 2>&1 &&
+        # A prefix's first program waits for Wine's desktop and loads Qt's
+        # DLLs from disk: done here, not inside a timed test.
+        WINEPREFIX=$p ip netns exec "$ns" "$root/scripts/wine-run.sh" "$deploy/bin/skelvo-cli.exe" --version >>"$p.boot.log" 2>&1
 }
 boot_prefix "$prefix" "$LAB_WS" & boot_ws=$!
 boot_prefix "$empty_prefix" "$LAB_EMPTY" & boot_empty=$!

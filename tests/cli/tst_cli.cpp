@@ -132,12 +132,12 @@ QString windowsLog()
     return qEnvironmentVariable("SKELVO_CLI_WINDOWS_LOG");
 }
 
-// Wine 8 posts no FD_CLOSE for a connection the peer resets (its winsock
-// trace shows no event after the reset), so skelvo-cli.exe there meets a
-// device that falls silent, and says so; Windows reports the reset.
-QString underWine(const QString &device, const QString &message, const QString &silentMessage)
+// Wine 8 often posts no FD_CLOSE for a connection the peer resets (its
+// winsock trace shows no event after the reset), so skelvo-cli.exe there may
+// meet a device that falls silent, and say so; Windows reports the reset.
+bool resetUnseenByWine(const QByteArray &err, const QString &device, const QString &silentMessage)
 {
-    return !windowsLog().isEmpty() && device.contains(QLatin1String("rpc-reset")) ? silentMessage : message;
+    return !windowsLog().isEmpty() && device.contains(QLatin1String("rpc-reset")) && err.contains(silentMessage.toUtf8());
 }
 
 QString ownLogPath(const QString &home)
@@ -800,7 +800,6 @@ void TestCli::orvelDevsGet()
     QFETCH(QString, device);
     QFETCH(int, exitCode);
     QFETCH(QString, output);
-    output = underWine(device, output, QStringLiteral("Device did not respond to parameter request."));
     Simulator simulator;
     QVERIFY(simulator.start({QStringLiteral("--device"), device}));
 
@@ -814,7 +813,9 @@ void TestCli::orvelDevsGet()
         QCOMPARE(run.err, QByteArray());
     } else {
         QCOMPARE(run.out, QByteArray());
-        QVERIFY2(run.err.contains(output.toUtf8()) && run.err.count('\n') == 1, run.err.constData());
+        const bool said = run.err.contains(output.toUtf8())
+            || resetUnseenByWine(run.err, device, QStringLiteral("Device did not respond to parameter request."));
+        QVERIFY2(said && run.err.count('\n') == 1, run.err.constData());
     }
 }
 
@@ -863,7 +864,6 @@ void TestCli::orvelDevsSet()
     QFETCH(int, exitCode);
     QFETCH(QStringList, wire);
     QFETCH(QString, message);
-    message = underWine(device, message, QStringLiteral("Device failed to respond to parameter changes."));
     Simulator simulator;
     QVERIFY(simulator.start({QStringLiteral("--device"), device}));
     const int mark = simulator.mark();
@@ -891,7 +891,9 @@ void TestCli::orvelDevsSet()
         QVERIFY2(run.out.contains("Success") && run.out.count('\n') == 1, run.out.constData());
     } else {
         QCOMPARE(run.out, QByteArray());
-        QVERIFY2(run.err.contains(message.toUtf8()) && run.err.count('\n') == 1, run.err.constData());
+        const bool said = run.err.contains(message.toUtf8())
+            || resetUnseenByWine(run.err, device, QStringLiteral("Device failed to respond to parameter changes."));
+        QVERIFY2(said && run.err.count('\n') == 1, run.err.constData());
     }
 }
 
