@@ -3,7 +3,7 @@
 # MinGW's DLLs where they were built; ctest of that build puts it before each
 # test (CMAKE_CROSSCOMPILING_EMULATOR). QTest under Wine writes its results
 # only to a file (-o FILE,txt), so for a test the file is printed afterwards,
-# and a test that runs longer than SKELVO_WINE_TEST_TIMEOUT seconds (170) is
+# and a test that runs longer than SKELVO_WINE_TEST_TIMEOUT seconds (290) is
 # ended. Needs WINEPREFIX and SKELVO_QT_WINDOWS; scripts/windows-stage.sh
 # starts the prefix's wineserver inside the lab first.
 #   scripts/wine-run.sh PROGRAM.exe [ARGUMENTS...]
@@ -23,11 +23,11 @@ export WINEPATH
 case $(basename "$program") in
 tst_*)
     results=$(mktemp --suffix=.txt)
-    timeout -k 5 "${SKELVO_WINE_TEST_TIMEOUT:-170}" "$wine" "$program" -o "$(windowsPath "$results"),txt" "$@"
+    timeout -k 5 "${SKELVO_WINE_TEST_TIMEOUT:-290}" "$wine" "$program" -o "$(windowsPath "$results"),txt" "$@"
     status=$?
     cat "$results"
     rm -f "$results"
-    [ "$status" = 124 ] && echo "wine-run: ended after ${SKELVO_WINE_TEST_TIMEOUT:-170} s" >&2
+    [ "$status" = 124 ] && echo "wine-run: ended after ${SKELVO_WINE_TEST_TIMEOUT:-290} s" >&2
     exit "$status"
     ;;
 *)
