@@ -130,9 +130,13 @@ boot_prefix() {
     mkdir -p "$p"
     WINEPREFIX=$p ip netns exec "$ns" "$wineserver" -p &&
         WINEPREFIX=$p ip netns exec "$ns" "$wine" wineboot -i >"$p.boot.log" 2>&1 &&
-        # A prefix's first program waits for Wine's desktop and loads Qt's
-        # DLLs from disk: done here, not inside a timed test.
-        WINEPREFIX=$p ip netns exec "$ns" "$root/scripts/wine-run.sh" "$deploy/bin/skelvo-cli.exe" --version >>"$p.boot.log" 2>&1
+        wake_prefix "$p" "$ns"
+}
+# A prefix's first program after a while without one waits for Wine's desktop
+# and services (some ten seconds in the empty namespace) and loads Qt's DLLs:
+# done before a check, not inside a timed test.
+wake_prefix() {
+    WINEPREFIX=$1 ip netns exec "$2" "$root/scripts/wine-run.sh" "$deploy/bin/skelvo-cli.exe" --version >>"$1.boot.log" 2>&1
 }
 boot_prefix "$prefix" "$LAB_WS" & boot_ws=$!
 boot_prefix "$empty_prefix" "$LAB_EMPTY" & boot_empty=$!
@@ -165,16 +169,20 @@ cli=$scratch/skelvo-cli
 # The tests take DISPLAY away to show that skelvo-cli needs no display; a
 # Windows console program always has a desktop, and Wine's desktop, started by
 # whichever program comes first, would stay without X for the window after.
+# The empty namespace's prefix shows no window: there a display cost some ten
+# seconds a program once the window tests had run.
 cat >"$cli" <<EOF
 #!/bin/sh
-export DISPLAY="$DISPLAY"
 if [ "\$(ip netns identify \$\$)" = "$LAB_EMPTY" ]; then
     export WINEPREFIX="$empty_prefix"
+else
+    export DISPLAY="$DISPLAY"
 fi
 exec "$root/scripts/wine-run.sh" "$deploy/bin/skelvo-cli.exe" "\$@"
 EOF
 chmod +x "$cli"
 mkdir -p "$scratch/cli-home"
+wanted cli && wake_prefix "$prefix" "$LAB_WS" && wake_prefix "$empty_prefix" "$LAB_EMPTY"
 wanted cli && check "skelvo-cli's end-to-end tests (tests/cli/tst_cli) against skelvo-cli.exe" \
     lab_ws env SKELVO_CLI="$cli" SKELVO_DEVSIM="$linux_build/tools/devsim/devsim" \
     SKELVO_CLI_WINDOWS_LOG="$appdata/Skelvo.log" HOME="$scratch/cli-home" "$linux_build/tests/cli/tst_cli"
