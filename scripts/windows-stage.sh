@@ -169,8 +169,7 @@ cli=$scratch/skelvo-cli
 # The tests take DISPLAY away to show that skelvo-cli needs no display; a
 # Windows console program always has a desktop, and Wine's desktop, started by
 # whichever program comes first, would stay without X for the window after.
-# The empty namespace's prefix shows no window: there a display cost some ten
-# seconds a program once the window tests had run.
+# The empty namespace's prefix shows no window and needs none.
 cat >"$cli" <<EOF
 #!/bin/sh
 if [ "\$(ip netns identify \$\$)" = "$LAB_EMPTY" ]; then
