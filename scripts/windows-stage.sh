@@ -132,9 +132,8 @@ boot_prefix() {
         WINEPREFIX=$p ip netns exec "$ns" "$wine" wineboot -i >"$p.boot.log" 2>&1 &&
         wake_prefix "$p" "$ns"
 }
-# A prefix's first program after a while without one waits for Wine's desktop
-# and services (some ten seconds in the empty namespace) and loads Qt's DLLs:
-# done before a check, not inside a timed test.
+# A prefix's first program waits for Wine's desktop and services and loads
+# Qt's DLLs from disk: done here, not inside a timed test.
 wake_prefix() {
     WINEPREFIX=$1 ip netns exec "$2" "$root/scripts/wine-run.sh" "$deploy/bin/skelvo-cli.exe" --version >>"$1.boot.log" 2>&1
 }
@@ -181,7 +180,6 @@ exec "$root/scripts/wine-run.sh" "$deploy/bin/skelvo-cli.exe" "\$@"
 EOF
 chmod +x "$cli"
 mkdir -p "$scratch/cli-home"
-wanted cli && wake_prefix "$prefix" "$LAB_WS" && wake_prefix "$empty_prefix" "$LAB_EMPTY"
 wanted cli && check "skelvo-cli's end-to-end tests (tests/cli/tst_cli) against skelvo-cli.exe" \
     lab_ws env SKELVO_CLI="$cli" SKELVO_DEVSIM="$linux_build/tools/devsim/devsim" \
     SKELVO_CLI_WINDOWS_LOG="$appdata/Skelvo.log" HOME="$scratch/cli-home" "$linux_build/tests/cli/tst_cli"
