@@ -63,7 +63,7 @@ QString AddressConflicts::describe(const BaseDeviceInfo &device)
     return tr("%1, serial number %2, MAC address %3").arg(family, serial, mac);
 }
 
-bool AddressConflicts::add(const BaseDeviceInfo &reply)
+AddressConflicts::Added AddressConflicts::addReply(const BaseDeviceInfo &reply)
 {
     QList<Device> &devices = byAddress[addressKey(reply.ipAddress)];
     const QString local = RecordWriter::withoutPadding(reply.localAddress);
@@ -77,12 +77,12 @@ bool AddressConflicts::add(const BaseDeviceInfo &reply)
         }
         if (!local.isEmpty() && !device.heardThrough.contains(local))
             device.heardThrough.append(local);
-        return false;
+        return {false, devices.size() > 1, device.heardThrough};
     }
     devices.append({reply, identity, local.isEmpty() ? QStringList() : QStringList{local}});
     if (devices.size() == 2)
         ++conflicted;
-    return true;
+    return {true, devices.size() > 1, devices.constLast().heardThrough};
 }
 
 void AddressConflicts::clear()

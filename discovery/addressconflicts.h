@@ -23,8 +23,17 @@ public:
     // what tells a device from the others at its address.
     static QString describe(const BaseDeviceInfo &device);
 
+    // What a reply changed: whether it is a device not seen at its address
+    // before, and what is known of its device now.
+    struct Added
+    {
+        bool newAtAddress = false;
+        bool inConflict = false;
+        QStringList heardThrough;
+    };
+    Added addReply(const BaseDeviceInfo &reply);
     // True when the reply is a device not seen at its address before.
-    bool add(const BaseDeviceInfo &reply);
+    bool add(const BaseDeviceInfo &reply) { return addReply(reply).newAtAddress; }
     void clear();
 
     bool inConflict(const QString &ipAddress) const;

@@ -17,8 +17,9 @@ public:
     void setOutside(const OutsideNetworks &networks) { outside = networks; }
 
     // True when the reply is a device not seen at its address before, which
-    // may change the marks of the others there.
-    bool add(const BaseDeviceInfo &reply);
+    // may change the marks of the others there. replyMarks, when given,
+    // receives the marks of the reply's device now, as marksOf would.
+    bool add(const BaseDeviceInfo &reply, RecordWriter::Marks *replyMarks = nullptr);
     void clear() { conflicts.clear(); }
 
     RecordWriter::Marks marksOf(const BaseDeviceInfo &record) const;
@@ -28,6 +29,8 @@ public:
     const AddressConflicts &addressConflicts() const { return conflicts; }
 
 private:
+    QStringList heardThrough(const BaseDeviceInfo &record) const;
+
     AddressConflicts conflicts;
     OutsideNetworks outside;
 };

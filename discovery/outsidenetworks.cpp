@@ -2,6 +2,8 @@
 
 #include <QNetworkInterface>
 
+#include <optional>
+
 namespace {
 
 // Bits of the host part that a directed broadcast sets: a /30 or wider.
@@ -20,12 +22,18 @@ bool isIPv4(const QHostAddress &address)
 // Records carry dotted quads; these are read without QHostAddress's general
 // parser, which a burst would otherwise run twice a reply. Anything else takes
 // the general way.
-QHostAddress addressOf(QStringView text)
+std::optional<quint32> ipv4Of(QStringView text)
 {
     quint32 value = 0;
     int parts = 0;
     int digits = 0;
     quint32 part = 0;
+    const auto generalWay = [text]() -> std::optional<quint32> {
+        const QHostAddress address(text.toString());
+        if (!isIPv4(address))
+            return std::nullopt;
+        return address.toIPv4Address();
+    };
     for (const QChar c : text) {
         // A leading zero may be octal to the general parser.
         if (c >= u'0' && c <= u'9' && digits < 3 && !(digits == 1 && part == 0)) {
@@ -37,12 +45,12 @@ QHostAddress addressOf(QStringView text)
             part = 0;
             digits = 0;
         } else {
-            return QHostAddress(text.toString());
+            return generalWay();
         }
     }
     if (parts != 3 || digits == 0 || part > 255)
-        return QHostAddress(text.toString());
-    return QHostAddress(value << 8 | part);
+        return generalWay();
+    return value << 8 | part;
 }
 
 } // namespace
@@ -79,31 +87,51 @@ OutsideNetworks::OutsideNetworks(const QList<WorkstationNetwork> &networks, cons
     : networks(networks)
     , searched(searched)
 {
+    // Only an IPv4 network can hold a device or match a hearing address.
+    for (qsizetype i = 0; i < networks.size(); ++i) {
+        const WorkstationNetwork &network = networks.at(i);
+        if (isIPv4(network.address))
+            ipv4Networks.append({network.address.toIPv4Address(), maskOf(network.prefixLength), i});
+    }
 }
 
 QList<WorkstationNetwork> OutsideNetworks::missed(const QString &device, const QStringList &heardThrough) const
 {
-    const QHostAddress deviceAddress = addressOf(device);
-    if (!isIPv4(deviceAddress) || inSearchedRange(deviceAddress))
-        return {};
     QList<WorkstationNetwork> outside;
+    return judge(device, heardThrough, &outside) ? outside : QList<WorkstationNetwork>();
+}
+
+bool OutsideNetworks::isOutside(const QString &device, const QStringList &heardThrough) const
+{
+    return judge(device, heardThrough, nullptr);
+}
+
+bool OutsideNetworks::judge(const QString &device, const QStringList &heardThrough, QList<WorkstationNetwork> *missedBy) const
+{
+    const std::optional<quint32> deviceAddress = ipv4Of(device);
+    if (!deviceAddress || inSearchedRange(*deviceAddress))
+        return false;
+    bool outside = false;
     for (const QString &local : heardThrough) {
-        const QHostAddress localAddress = addressOf(local);
-        for (const WorkstationNetwork &network : networks) {
-            if (network.address != localAddress)
+        const std::optional<quint32> localAddress = ipv4Of(local);
+        if (!localAddress)
+            continue;
+        for (const IPv4Network &network : ipv4Networks) {
+            if (network.address != *localAddress)
                 continue;
-            if (network.contains(deviceAddress))
-                return {};
-            outside.append(network);
+            if ((*deviceAddress & network.mask) == (network.address & network.mask))
+                return false;
+            outside = true;
+            if (missedBy)
+                missedBy->append(networks.at(network.index));
             break;
         }
     }
     return outside;
 }
 
-bool OutsideNetworks::inSearchedRange(const QHostAddress &device) const
+bool OutsideNetworks::inSearchedRange(quint32 value) const
 {
-    const quint32 value = device.toIPv4Address();
     for (const QHostAddress &target : searched) {
         const quint32 broadcast = target.toIPv4Address();
         if (value == broadcast)

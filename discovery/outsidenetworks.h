@@ -34,10 +34,26 @@ public:
     // device is inside one of them, in a searched range, or when no hearing
     // address is one of the computer's (nothing to judge by).
     QList<WorkstationNetwork> missed(const QString &device, const QStringList &heardThrough) const;
+    // Whether missed() is not empty, without making the list: a burst asks
+    // it once a reply.
+    bool isOutside(const QString &device, const QStringList &heardThrough) const;
 
 private:
-    bool inSearchedRange(const QHostAddress &device) const;
+    // A network in the form a burst compares quickly, with its place in
+    // networks.
+    struct IPv4Network
+    {
+        quint32 address;
+        quint32 mask;
+        qsizetype index;
+    };
+
+    // True when the device is outside; missedBy, when given, receives the
+    // networks that missed it.
+    bool judge(const QString &device, const QStringList &heardThrough, QList<WorkstationNetwork> *missedBy) const;
+    bool inSearchedRange(quint32 device) const;
 
     QList<WorkstationNetwork> networks;
+    QList<IPv4Network> ipv4Networks;
     QList<QHostAddress> searched;
 };

@@ -70,10 +70,12 @@ void tst_OutsideNetworks::missed()
     QList<QHostAddress> targets;
     for (const QString &address : searched)
         targets.append(QHostAddress(address));
+    const OutsideNetworks outside(networks, targets);
     QStringList found;
-    for (const WorkstationNetwork &network : OutsideNetworks(networks, targets).missed(device, heardThrough))
+    for (const WorkstationNetwork &network : outside.missed(device, heardThrough))
         found << network.networkText() + u' ' + network.address.toString();
     QCOMPARE(found, missed);
+    QCOMPARE(outside.isOutside(device, heardThrough), !missed.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_OutsideNetworks)

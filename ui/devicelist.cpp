@@ -22,11 +22,21 @@ constexpr int fittedColumnLimit = 300;
 
 enum class Mark { None, Conflict, Outside };
 
-// A row that shows its mark from what it holds: a burst marks thousands of
-// rows, and storing the icon as item data would change each row twice.
+// A row that holds its record and shows its mark from what it holds: a burst
+// adds and marks thousands of rows, and item data would copy each record into
+// a variant and change each marked row twice.
 class DeviceRow : public QTreeWidgetItem
 {
 public:
+    static constexpr int Type = QTreeWidgetItem::UserType + 1;
+
+    DeviceRow()
+        : QTreeWidgetItem(Type)
+    {
+    }
+
+    BaseDeviceInfo record;
+
     void setMark(Mark newMark, const QIcon &newIcon)
     {
         if (newMark == mark)
@@ -38,8 +48,12 @@ public:
 
     QVariant data(int column, int role) const override
     {
-        if (column == DeviceList::IpColumn && role == Qt::DecorationRole && !icon.isNull())
-            return icon;
+        if (column == DeviceList::IpColumn) {
+            if (role == Qt::UserRole)
+                return QVariant::fromValue(record);
+            if (role == Qt::DecorationRole && !icon.isNull())
+                return icon;
+        }
         return QTreeWidgetItem::data(column, role);
     }
 
@@ -70,6 +84,8 @@ DeviceList::DeviceList(QTreeWidget *tree, const QByteArray &savedColumns)
 
 BaseDeviceInfo DeviceList::recordOf(const QTreeWidgetItem *item)
 {
+    if (item && item->type() == DeviceRow::Type)
+        return static_cast<const DeviceRow *>(item)->record;
     return item ? item->data(IpColumn, Qt::UserRole).value<BaseDeviceInfo>() : BaseDeviceInfo();
 }
 
@@ -83,7 +99,8 @@ QString DeviceList::devicesText(qsizetype count)
 
 void DeviceList::setTexts(QTreeWidgetItem *item, const BaseDeviceInfo &info)
 {
-    item->setData(IpColumn, Qt::UserRole, QVariant::fromValue(info));
+    // Every row of the list is made by addRecord.
+    static_cast<DeviceRow *>(item)->record = info;
     item->setText(IpColumn, info.ipAddress);
     item->setText(NameColumn, info.name);
     item->setText(SerialColumn, QLatin1String("0x") % info.serialNumber);
@@ -95,17 +112,8 @@ QTreeWidgetItem *DeviceList::addRecord(const BaseDeviceInfo &info)
 {
     auto *item = new DeviceRow;
     setTexts(item, info);
-    const bool newAtAddress = marks.add(info);
-    showMarks(item);
+    markAtAddress(item, info);
     tree->addTopLevelItem(item);
-    // Another device at the address, or the device heard through another
-    // of the computer's addresses: the rows there may read otherwise now.
-    QList<QTreeWidgetItem *> &sameAddress = rowsAt[info.ipAddress];
-    if (newAtAddress || !sameAddress.isEmpty()) {
-        for (QTreeWidgetItem *other : std::as_const(sameAddress))
-            showMarks(other);
-    }
-    sameAddress.append(item);
 
     bool shown = !oneRowPerDevice || groupRow(item, info);
     if (shown && !filterText.isEmpty())
@@ -122,19 +130,29 @@ void DeviceList::updateRecord(QTreeWidgetItem *item, const BaseDeviceInfo &info)
 {
     if (!item)
         return;
+    // The row leaves its old address; the marks there stay, as the device
+    // was heard there.
+    const auto before = rowsAt.find(RecordWriter::withoutPadding(recordOf(item).ipAddress));
+    if (before != rowsAt.end())
+        before->removeOne(item);
     setTexts(item, info);
-    // A device at a new address may now share it with another.
-    if (marks.add(info)) {
-        for (QTreeWidgetItem *other : std::as_const(rowsAt[info.ipAddress]))
-            showMarks(other);
-    }
-    QList<QTreeWidgetItem *> &sameAddress = rowsAt[info.ipAddress];
-    if (!sameAddress.contains(item))
-        sameAddress.append(item);
-    showMarks(item);
+    markAtAddress(item, info);
     // Rare: a device that changed may now match the filter, or no longer.
     if (!filterText.isEmpty())
         showMatchingRows();
+}
+
+void DeviceList::markAtAddress(QTreeWidgetItem *item, const BaseDeviceInfo &info)
+{
+    RecordWriter::Marks marked;
+    marks.add(info, &marked);
+    // All rows at an address show one mark: they are one device's, which
+    // was heard through the same addresses of this computer, or the address
+    // is in conflict, which every row there shows.
+    QList<QTreeWidgetItem *> &sameAddress = rowsAt[RecordWriter::withoutPadding(info.ipAddress)];
+    sameAddress.append(item);
+    for (QTreeWidgetItem *row : std::as_const(sameAddress))
+        showMarks(row, marked);
 }
 
 void DeviceList::clear()
@@ -221,9 +239,8 @@ QList<BaseDeviceInfo> DeviceList::sharingAddressWith(const BaseDeviceInfo &recor
     return marks.addressConflicts().othersThan(record);
 }
 
-void DeviceList::showMarks(QTreeWidgetItem *item) const
+void DeviceList::showMarks(QTreeWidgetItem *item, const RecordWriter::Marks &marked) const
 {
-    const RecordWriter::Marks marked = marks.marksOf(recordOf(item));
     // The warning wins: a conflict makes the device's setup unsafe, being
     // outside only out of reach.
     const Mark mark = marked.conflict ? Mark::Conflict : marked.outside ? Mark::Outside : Mark::None;

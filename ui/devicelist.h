@@ -81,7 +81,10 @@ private:
     QString repliesText(const QModelIndex &index) const;
     QString toolTipText(const QModelIndex &index) const;
     QString marksText(const BaseDeviceInfo &record) const;
-    void showMarks(QTreeWidgetItem *item) const;
+    // Adds the record to the marks and the row to those at its address, and
+    // shows the marks on all of them.
+    void markAtAddress(QTreeWidgetItem *item, const BaseDeviceInfo &info);
+    void showMarks(QTreeWidgetItem *item, const RecordWriter::Marks &marked) const;
     bool matchesFilter(const QTreeWidgetItem *item) const;
     void showMatchingRows();
     void arrangeLater();
@@ -113,5 +116,5 @@ private:
     QSet<const QTreeWidgetItem *> repeatedRows;
 
     DeviceMarks marks;
-    QHash<QString, QList<QTreeWidgetItem *>> rowsAt;  // by IP address, for marks that change
+    QHash<QString, QList<QTreeWidgetItem *>> rowsAt;  // by IP address without padding, for marks that change
 };

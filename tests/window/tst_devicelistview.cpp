@@ -98,6 +98,19 @@ struct List
         }
         return nullptr;
     }
+    // The mark a row shows: "none", "warning" or "information".
+    QString markOf(const BaseDeviceInfo &record) const
+    {
+        const QIcon icon = rowOf(record)->data(DeviceList::IpColumn, Qt::DecorationRole).value<QIcon>();
+        if (icon.isNull())
+            return QStringLiteral("none");
+        const QImage shown = icon.pixmap(16).toImage();
+        if (shown == tree.style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16).toImage())
+            return QStringLiteral("warning");
+        if (shown == tree.style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(16).toImage())
+            return QStringLiteral("information");
+        return QStringLiteral("another icon");
+    }
     // The text the window's status line shows: the last one announced.
     QString announcedCount() const { return counts->isEmpty() ? QString() : counts->last().first().toString(); }
     QString shownToolTip(const QTreeWidgetItem *item, int column)
@@ -129,6 +142,7 @@ private slots:
     void shownRowsAndCount();
     void toolTipCountsReplies();
     void marksConflictsAndOutside();
+    void marksFollowTheAddress();
     void macAddressThatCameLater();
     void clearForgetsEveryRow();
     void selectionOutOfSightIsDropped();
@@ -272,17 +286,7 @@ void tst_DeviceListView::marksConflictsAndOutside()
 
     List l(true);
     l.list->setOutsideNetworks(OutsideNetworks({{QHostAddress(local), 24}}));
-    const auto markOf = [&l](const BaseDeviceInfo &record) {
-        const QIcon icon = l.rowOf(record)->data(DeviceList::IpColumn, Qt::DecorationRole).value<QIcon>();
-        if (icon.isNull())
-            return QStringLiteral("none");
-        const QImage shown = icon.pixmap(16).toImage();
-        if (shown == l.tree.style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16).toImage())
-            return QStringLiteral("warning");
-        if (shown == l.tree.style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(16).toImage())
-            return QStringLiteral("information");
-        return QStringLiteral("another icon");
-    };
+    const auto markOf = [&l](const BaseDeviceInfo &record) { return l.markOf(record); };
 
     l.add({first, inside});
     QTRY_COMPARE(l.announcedCount(), QStringLiteral("2 devices"));
@@ -323,6 +327,55 @@ void tst_DeviceListView::marksConflictsAndOutside()
     l.list->clear();
     QTRY_COMPARE(l.announcedCount(), QStringLiteral("0 devices"));
     QVERIFY(l.list->sharingAddressWith(first).isEmpty());
+}
+
+// Every row at an address shows its mark, whichever reply changed it, and a
+// row that moved to another address shows that address's.
+void tst_DeviceListView::marksFollowTheAddress()
+{
+    const QString factory = QStringLiteral("192.168.1.100");
+    const QString otherNetwork = QStringLiteral("10.231.0.1");
+    const QString ownNetwork = QStringLiteral("192.168.1.5");
+    const BaseDeviceInfo pump{DeviceType::OrvelDevs, QStringLiteral("Pump"), factory, QStringLiteral("00000001"), QStringLiteral("1.a"),
+                              QStringLiteral("02-53-00-00-00-01"), otherNetwork};
+    BaseDeviceInfo pumpFromItsNetwork = pump;
+    pumpFromItsNetwork.localAddress = ownNetwork;
+    // The same address with a decoder's padding after it.
+    BaseDeviceInfo padded{DeviceType::NewProtocol, QStringLiteral("Valve"), factory + QString(2, QChar(0)), QStringLiteral("NP1"),
+                          QStringLiteral("1.05"), QStringLiteral("00-1a-2b-3c-4d-01"), otherNetwork};
+    const BaseDeviceInfo boilerAt20{DeviceType::OldProtocol, QStringLiteral("Boiler"), QStringLiteral("10.231.0.20"), QStringLiteral("OLD-1"),
+                                    QStringLiteral("4.20"), QStringLiteral("02-5c-11-d1-ea-01"), otherNetwork};
+    BaseDeviceInfo boilerAt21 = boilerAt20;
+    boilerAt21.ipAddress = QStringLiteral("10.231.0.21");
+    BaseDeviceInfo secondAt20 = boilerAt20;
+    secondAt20.serialNumber = QStringLiteral("OLD-2");
+    secondAt20.macAddress = QStringLiteral("02-5c-11-d1-ea-02");
+
+    List l;
+    l.list->setOutsideNetworks(OutsideNetworks({{QHostAddress(otherNetwork), 24}, {QHostAddress(ownNetwork), 24}}));
+
+    // Outside the network that heard it, until its own network hears it too.
+    l.add({pump});
+    QCOMPARE(l.markOf(pump), QStringLiteral("information"));
+    l.add({pumpFromItsNetwork});
+    QCOMPARE(l.markOf(pump), QStringLiteral("none"));
+    QCOMPARE(l.markOf(pumpFromItsNetwork), QStringLiteral("none"));
+
+    // Padding does not make another address.
+    l.add({padded});
+    QCOMPARE(l.markOf(padded), QStringLiteral("warning"));
+    QCOMPARE(l.markOf(pump), QStringLiteral("warning"));
+    QCOMPARE(l.markOf(pumpFromItsNetwork), QStringLiteral("warning"));
+
+    // A row that moved keeps the mark of its new address, whatever comes to
+    // its old one.
+    QTreeWidgetItem *boilerRow = l.list->addRecord(boilerAt20);
+    l.list->updateRecord(boilerRow, boilerAt21);
+    l.add({secondAt20});
+    QCOMPARE(l.markOf(secondAt20), QStringLiteral("warning"));
+    QCOMPARE(l.markOf(boilerAt21), QStringLiteral("none"));
+    QCOMPARE(DeviceList::recordOf(boilerRow).ipAddress, boilerAt21.ipAddress);
+    QCOMPARE(boilerRow->data(DeviceList::IpColumn, Qt::UserRole).value<BaseDeviceInfo>().ipAddress, boilerAt21.ipAddress);
 }
 
 void tst_DeviceListView::toolTipCountsReplies()
