@@ -10,12 +10,17 @@ QString macKey(const QString &mac)
 {
     const QString text = RecordWriter::withoutPadding(mac);
     QString key(text.size(), Qt::Uninitialized);
+    QChar *out = key.data();
     qsizetype length = 0;
     bool allZeros = true;
     for (const QChar c : text) {
-        if (c.isLetterOrNumber()) {
-            key[length++] = c.toUpper();
-            allZeros = allZeros && c == u'0';
+        // ASCII, as nearly every MAC address is, needs no look-up in
+        // Unicode's tables: a burst makes a key for every reply.
+        const char16_t u = c.unicode();
+        const char16_t lower = u | 0x20;
+        if (u < 0x80 ? (u >= u'0' && u <= u'9') || (lower >= u'a' && lower <= u'z') : c.isLetterOrNumber()) {
+            out[length++] = u < 0x80 ? QChar(u >= u'a' && u <= u'z' ? char16_t(u - 0x20) : u) : c.toUpper();
+            allZeros = allZeros && u == u'0';
         }
     }
     if (allZeros)
@@ -65,7 +70,7 @@ QString AddressConflicts::describe(const BaseDeviceInfo &device)
 
 AddressConflicts::Added AddressConflicts::addReply(const BaseDeviceInfo &reply)
 {
-    QList<Device> &devices = byAddress[addressKey(reply.ipAddress)];
+    Devices &devices = byAddress[addressKey(reply.ipAddress)];
     const QString local = RecordWriter::withoutPadding(reply.localAddress);
     const Identity identity = identityOf(reply);
     for (Device &device : devices) {
@@ -82,7 +87,7 @@ AddressConflicts::Added AddressConflicts::addReply(const BaseDeviceInfo &reply)
     devices.append({reply, identity, local.isEmpty() ? QStringList() : QStringList{local}});
     if (devices.size() == 2)
         ++conflicted;
-    return {true, devices.size() > 1, devices.constLast().heardThrough};
+    return {true, devices.size() > 1, devices.back().heardThrough};
 }
 
 void AddressConflicts::clear()
@@ -93,13 +98,20 @@ void AddressConflicts::clear()
 
 bool AddressConflicts::inConflict(const QString &ipAddress) const
 {
-    return byAddress.value(addressKey(ipAddress)).size() > 1;
+    const Devices *devices = findDevices(ipAddress);
+    return devices && devices->size() > 1;
+}
+
+const AddressConflicts::Devices *AddressConflicts::findDevices(const QString &ipAddress) const
+{
+    const auto devices = byAddress.constFind(addressKey(ipAddress));
+    return devices == byAddress.cend() ? nullptr : &*devices;
 }
 
 const AddressConflicts::Device *AddressConflicts::deviceOf(const BaseDeviceInfo &record) const
 {
-    const auto devices = byAddress.constFind(addressKey(record.ipAddress));
-    if (devices == byAddress.cend())
+    const Devices *devices = findDevices(record.ipAddress);
+    if (!devices)
         return nullptr;
     const Identity identity = identityOf(record);
     for (const Device &device : *devices) {
@@ -112,8 +124,8 @@ const AddressConflicts::Device *AddressConflicts::deviceOf(const BaseDeviceInfo 
 QList<BaseDeviceInfo> AddressConflicts::othersThan(const BaseDeviceInfo &record) const
 {
     QList<BaseDeviceInfo> others;
-    const auto devices = byAddress.constFind(addressKey(record.ipAddress));
-    if (devices == byAddress.cend())
+    const Devices *devices = findDevices(record.ipAddress);
+    if (!devices)
         return others;
     const Device *own = deviceOf(record);
     for (const Device &device : *devices) {
@@ -126,8 +138,10 @@ QList<BaseDeviceInfo> AddressConflicts::othersThan(const BaseDeviceInfo &record)
 QList<BaseDeviceInfo> AddressConflicts::devicesAt(const QString &ipAddress) const
 {
     QList<BaseDeviceInfo> records;
-    for (const Device &device : byAddress.value(addressKey(ipAddress)))
-        records.append(device.record);
+    if (const Devices *devices = findDevices(ipAddress)) {
+        for (const Device &device : *devices)
+            records.append(device.record);
+    }
     return records;
 }
 

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 // Devices that answer from one IPv4 address. Two replies come from distinct
 // devices when their MAC addresses differ or, where a MAC address is not
@@ -66,6 +67,11 @@ private:
     };
     const Device *deviceOf(const BaseDeviceInfo &record) const;
 
-    QHash<QString, QList<Device>> byAddress;
+    // Most addresses have one device: it is kept in place, not in a list of
+    // its own.
+    using Devices = QVarLengthArray<Device, 1>;
+    const Devices *findDevices(const QString &ipAddress) const;
+
+    QHash<QString, Devices> byAddress;
     int conflicted = 0;
 };

@@ -46,6 +46,17 @@ void tst_AddressConflicts::distinct_data()
     QTest::addRow("same MAC address written otherwise, other family")
         << orvel << reply(DeviceType::NewProtocol, factoryAddress, QStringLiteral("N1"), QStringLiteral("02:53:0a:e8:00:2a"))
         << false;
+    // The characters beside the letters in ASCII are separators too.
+    QTest::addRow("same MAC address, other separators")
+        << orvel << reply(DeviceType::NewProtocol, factoryAddress, QStringLiteral("N1"), QStringLiteral("02@53[0a`e8{00/2a"))
+        << false;
+    QTest::addRow("other MAC address, other separators")
+        << orvel << reply(DeviceType::NewProtocol, factoryAddress, QStringLiteral("N1"), QStringLiteral("02@53[0a`e8{00/2b"))
+        << true;
+    // A device's text beyond ASCII: case does not count there either.
+    QTest::addRow("same MAC address in full-width letters of either case")
+        << reply(DeviceType::OrvelDevs, factoryAddress, QStringLiteral("1"), QStringLiteral("02-53-0A-E8-00-\uFF21\uFF22"))
+        << reply(DeviceType::OrvelDevs, factoryAddress, QStringLiteral("2"), QStringLiteral("02-53-0a-e8-00-\uFF41\uFF42")) << false;
     QTest::addRow("no MAC address, other serial number")
         << orvel << reply(DeviceType::Tavik, factoryAddress, QStringLiteral("TV000031"), QString()) << true;
     QTest::addRow("no MAC address, same serial number padded")

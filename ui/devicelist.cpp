@@ -149,7 +149,7 @@ void DeviceList::markAtAddress(QTreeWidgetItem *item, const BaseDeviceInfo &info
     // All rows at an address show one mark: they are one device's, which
     // was heard through the same addresses of this computer, or the address
     // is in conflict, which every row there shows.
-    QList<QTreeWidgetItem *> &sameAddress = rowsAt[RecordWriter::withoutPadding(info.ipAddress)];
+    auto &sameAddress = rowsAt[RecordWriter::withoutPadding(info.ipAddress)];
     sameAddress.append(item);
     for (QTreeWidgetItem *row : std::as_const(sameAddress))
         showMarks(row, marked);

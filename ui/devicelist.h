@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QVarLengthArray>
 
 class QModelIndex;
 class QTreeWidget;
@@ -116,5 +117,6 @@ private:
     QSet<const QTreeWidgetItem *> repeatedRows;
 
     DeviceMarks marks;
-    QHash<QString, QList<QTreeWidgetItem *>> rowsAt;  // by IP address without padding, for marks that change
+    // By IP address without padding, for marks that change; mostly one row.
+    QHash<QString, QVarLengthArray<QTreeWidgetItem *, 2>> rowsAt;
 };
