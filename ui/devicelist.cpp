@@ -22,9 +22,10 @@ constexpr int fittedColumnLimit = 300;
 
 enum class Mark { None, Conflict, Outside };
 
-// A row that holds its record and shows its mark from what it holds: a burst
-// adds and marks thousands of rows, and item data would copy each record into
-// a variant and change each marked row twice.
+// A row that holds its record and shows its texts and its mark from what it
+// holds: a burst adds and marks thousands of rows, and item data would copy
+// each text and the record into variants of their own, growing the item's
+// lists column by column, and change each marked row twice.
 class DeviceRow : public QTreeWidgetItem
 {
 public:
@@ -33,9 +34,20 @@ public:
     DeviceRow()
         : QTreeWidgetItem(Type)
     {
+        // An item counts its columns by the data it stores, and tells its
+        // list of a change only within them: one entry in the last column
+        // gives it all of the list's.
+        setData(DeviceList::ColumnCount - 1, columnsRole, true);
     }
 
-    BaseDeviceInfo record;
+    const BaseDeviceInfo &record() const { return shown; }
+
+    void setRecord(const BaseDeviceInfo &record)
+    {
+        shown = record;
+        serialText = QLatin1String("0x") % record.serialNumber;
+        emitDataChanged();
+    }
 
     void setMark(Mark newMark, const QIcon &newIcon)
     {
@@ -48,9 +60,24 @@ public:
 
     QVariant data(int column, int role) const override
     {
-        if (column == DeviceList::IpColumn) {
+        if (role == Qt::DisplayRole || role == Qt::EditRole) {
+            switch (column) {
+            case DeviceList::IpColumn:
+                return shown.ipAddress;
+            case DeviceList::NameColumn:
+                return shown.name;
+            case DeviceList::SerialColumn:
+                return serialText;
+            case DeviceList::FirmwareColumn:
+                return shown.firmwareVersion;
+            case DeviceList::MacColumn:
+                return shown.macAddress;
+            default:
+                break;
+            }
+        } else if (column == DeviceList::IpColumn) {
             if (role == Qt::UserRole)
-                return QVariant::fromValue(record);
+                return QVariant::fromValue(shown);
             if (role == Qt::DecorationRole && !icon.isNull())
                 return icon;
         }
@@ -58,6 +85,10 @@ public:
     }
 
 private:
+    static constexpr int columnsRole = Qt::UserRole + 1;
+
+    BaseDeviceInfo shown;
+    QString serialText;
     Mark mark = Mark::None;
     QIcon icon;
 };
@@ -85,7 +116,7 @@ DeviceList::DeviceList(QTreeWidget *tree, const QByteArray &savedColumns)
 BaseDeviceInfo DeviceList::recordOf(const QTreeWidgetItem *item)
 {
     if (item && item->type() == DeviceRow::Type)
-        return static_cast<const DeviceRow *>(item)->record;
+        return static_cast<const DeviceRow *>(item)->record();
     return item ? item->data(IpColumn, Qt::UserRole).value<BaseDeviceInfo>() : BaseDeviceInfo();
 }
 
@@ -97,21 +128,10 @@ QString DeviceList::devicesText(qsizetype count)
                       : QCoreApplication::translate("MainWindow", "%1 devices").arg(count);
 }
 
-void DeviceList::setTexts(QTreeWidgetItem *item, const BaseDeviceInfo &info)
-{
-    // Every row of the list is made by addRecord.
-    static_cast<DeviceRow *>(item)->record = info;
-    item->setText(IpColumn, info.ipAddress);
-    item->setText(NameColumn, info.name);
-    item->setText(SerialColumn, QLatin1String("0x") % info.serialNumber);
-    item->setText(FirmwareColumn, info.firmwareVersion);
-    item->setText(MacColumn, info.macAddress);
-}
-
 QTreeWidgetItem *DeviceList::addRecord(const BaseDeviceInfo &info)
 {
     auto *item = new DeviceRow;
-    setTexts(item, info);
+    item->setRecord(info);
     markAtAddress(item, info);
     tree->addTopLevelItem(item);
 
@@ -135,7 +155,8 @@ void DeviceList::updateRecord(QTreeWidgetItem *item, const BaseDeviceInfo &info)
     const auto before = rowsAt.find(RecordWriter::withoutPadding(recordOf(item).ipAddress));
     if (before != rowsAt.end())
         before->removeOne(item);
-    setTexts(item, info);
+    // Every row of the list is made by addRecord.
+    static_cast<DeviceRow *>(item)->setRecord(info);
     markAtAddress(item, info);
     // Rare: a device that changed may now match the filter, or no longer.
     if (!filterText.isEmpty())

@@ -77,7 +77,6 @@ signals:
     void countChanged(const QString &text);
 
 private:
-    static void setTexts(QTreeWidgetItem *item, const BaseDeviceInfo &info);
     bool groupRow(const QTreeWidgetItem *item, const BaseDeviceInfo &info);
     QString repliesText(const QModelIndex &index) const;
     QString toolTipText(const QModelIndex &index) const;

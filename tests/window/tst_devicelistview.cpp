@@ -1,6 +1,7 @@
 #include "devicelist.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QSignalSpy>
 #include <QStyledItemDelegate>
@@ -361,8 +362,11 @@ void tst_DeviceListView::marksFollowTheAddress()
     QCOMPARE(l.markOf(pump), QStringLiteral("none"));
     QCOMPARE(l.markOf(pumpFromItsNetwork), QStringLiteral("none"));
 
-    // Padding does not make another address.
+    // Padding does not make another address. The list hears of each row
+    // whose mark changed.
+    QSignalSpy changes(l.tree.model(), &QAbstractItemModel::dataChanged);
     l.add({padded});
+    QCOMPARE(changes.count(), 2);
     QCOMPARE(l.markOf(padded), QStringLiteral("warning"));
     QCOMPARE(l.markOf(pump), QStringLiteral("warning"));
     QCOMPARE(l.markOf(pumpFromItsNetwork), QStringLiteral("warning"));
@@ -376,6 +380,31 @@ void tst_DeviceListView::marksFollowTheAddress()
     QCOMPARE(l.markOf(boilerAt21), QStringLiteral("none"));
     QCOMPARE(DeviceList::recordOf(boilerRow).ipAddress, boilerAt21.ipAddress);
     QCOMPARE(boilerRow->data(DeviceList::IpColumn, Qt::UserRole).value<BaseDeviceInfo>().ipAddress, boilerAt21.ipAddress);
+
+    // A changed row is sorted in at once, as the list hears of it.
+    QCoreApplication::processEvents();  // the sort the new rows are waiting for
+    const auto addresses = [&l] {
+        QStringList shown;
+        for (int i = 0; i < l.tree.topLevelItemCount(); ++i)
+            shown << l.tree.topLevelItem(i)->text(DeviceList::IpColumn);
+        return shown;
+    };
+    QStringList sorted = addresses();
+    std::sort(sorted.begin(), sorted.end());
+    if (l.tree.header()->sortIndicatorOrder() == Qt::DescendingOrder)
+        std::reverse(sorted.begin(), sorted.end());
+    QCOMPARE(addresses(), sorted);
+    BaseDeviceInfo boilerAt10 = boilerAt20;
+    boilerAt10.ipAddress = QStringLiteral("10.231.0.10");
+    changes.clear();
+    l.list->updateRecord(boilerRow, boilerAt10);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(boilerRow->text(DeviceList::IpColumn), boilerAt10.ipAddress);
+    sorted.replace(sorted.indexOf(boilerAt21.ipAddress), boilerAt10.ipAddress);
+    std::sort(sorted.begin(), sorted.end());
+    if (l.tree.header()->sortIndicatorOrder() == Qt::DescendingOrder)
+        std::reverse(sorted.begin(), sorted.end());
+    QCOMPARE(addresses(), sorted);
 }
 
 void tst_DeviceListView::toolTipCountsReplies()
