@@ -389,22 +389,23 @@ void tst_DeviceListView::marksFollowTheAddress()
             shown << l.tree.topLevelItem(i)->text(DeviceList::IpColumn);
         return shown;
     };
-    QStringList sorted = addresses();
-    std::sort(sorted.begin(), sorted.end());
-    if (l.tree.header()->sortIndicatorOrder() == Qt::DescendingOrder)
-        std::reverse(sorted.begin(), sorted.end());
-    QCOMPARE(addresses(), sorted);
+    // In the order the list's header shows.
+    const auto sortedAsShown = [&l](QStringList texts) {
+        std::sort(texts.begin(), texts.end());
+        if (l.tree.header()->sortIndicatorOrder() == Qt::DescendingOrder)
+            std::reverse(texts.begin(), texts.end());
+        return texts;
+    };
+    QStringList before = addresses();
+    QCOMPARE(before, sortedAsShown(before));
     BaseDeviceInfo boilerAt10 = boilerAt20;
     boilerAt10.ipAddress = QStringLiteral("10.231.0.10");
     changes.clear();
     l.list->updateRecord(boilerRow, boilerAt10);
     QCOMPARE(changes.count(), 1);
     QCOMPARE(boilerRow->text(DeviceList::IpColumn), boilerAt10.ipAddress);
-    sorted.replace(sorted.indexOf(boilerAt21.ipAddress), boilerAt10.ipAddress);
-    std::sort(sorted.begin(), sorted.end());
-    if (l.tree.header()->sortIndicatorOrder() == Qt::DescendingOrder)
-        std::reverse(sorted.begin(), sorted.end());
-    QCOMPARE(addresses(), sorted);
+    before.replace(before.indexOf(boilerAt21.ipAddress), boilerAt10.ipAddress);
+    QCOMPARE(addresses(), sortedAsShown(before));
 }
 
 void tst_DeviceListView::toolTipCountsReplies()
