@@ -222,8 +222,10 @@ start_windows() {
 # WM_CLOSE) and waits for the program to end.
 close_windows_program() {
     lab_ws "$wine" taskkill /im "$1" >>"$scratch/programs.log" 2>&1
+    # Up to a minute: on a machine busy with the sanitizer build, the
+    # installed program once took longer than thirty seconds to end.
     local i
-    for i in $(seq 150); do
+    for i in $(seq 300); do
         kill -0 "$program_pid" 2>/dev/null || { wait "$program_pid"; return $?; }
         sleep 0.2
     done
