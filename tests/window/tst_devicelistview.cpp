@@ -389,11 +389,14 @@ void tst_DeviceListView::marksFollowTheAddress()
             shown << l.tree.topLevelItem(i)->text(DeviceList::IpColumn);
         return shown;
     };
-    // In the order the list's header shows.
+    // In the order the list's header shows, compared as the list compares:
+    // by the locale (which on Windows passes over the padding), ties kept in
+    // their order.
     const auto sortedAsShown = [&l](QStringList texts) {
-        std::sort(texts.begin(), texts.end());
-        if (l.tree.header()->sortIndicatorOrder() == Qt::DescendingOrder)
-            std::reverse(texts.begin(), texts.end());
+        const bool descending = l.tree.header()->sortIndicatorOrder() == Qt::DescendingOrder;
+        std::stable_sort(texts.begin(), texts.end(), [descending](const QString &a, const QString &b) {
+            return descending ? b.localeAwareCompare(a) < 0 : a.localeAwareCompare(b) < 0;
+        });
         return texts;
     };
     QStringList before = addresses();
