@@ -219,8 +219,15 @@ start_windows() {
     program_pid=$!
 }
 # Closes the window as its close button would (taskkill without /f sends
-# WM_CLOSE) and waits for the program to end.
+# WM_CLOSE) and waits for the program to end. Only once the window is on
+# the screen: the search starts before the window is made, so every device may
+# be found before it exists, and a WM_CLOSE sent then reaches only the
+# program's hidden input-method window, which ignores it.
+window_viewable() {
+    xwininfo -display "$DISPLAY" -name "Skelvo ver. $version" 2>/dev/null | grep -q 'IsViewable'
+}
 close_windows_program() {
+    wait_for 60 window_viewable || echo "no window on the screen to close"
     lab_ws "$wine" taskkill /im "$1" >>"$scratch/programs.log" 2>&1
     # Up to a minute: on a machine busy with the sanitizer build, the
     # installed program once took longer than thirty seconds to end.
@@ -229,6 +236,11 @@ close_windows_program() {
         kill -0 "$program_pid" 2>/dev/null || { wait "$program_pid"; return $?; }
         sleep 0.2
     done
+    echo "$1 did not end on WM_CLOSE; Windows programs and windows:"
+    ps -eo pid,args | grep -i '[.]exe'
+    xwininfo -display "$DISPLAY" -root -tree | grep -v 'has no name'
+    echo "the log's last lines:"
+    tail -n 8 "$appdata/Skelvo.log"
     return 1
 }
 
@@ -240,12 +252,7 @@ window_check() {
     wait_for 60 found_all "$appdata/Skelvo.log" "$before" || { echo "not every family in the log"; return 1; }
     sleep 2
     import -display "$DISPLAY" -window root "$build/windows-window.png" || return 1
-    close_windows_program Skelvo.exe || {
-        echo "Skelvo.exe did not end on WM_CLOSE; Windows programs and windows:"
-        ps -eo pid,args | grep -i '[.]exe'
-        xwininfo -display "$DISPLAY" -root -tree | grep -v 'has no name'
-        return 1
-    }
+    close_windows_program Skelvo.exe || return 1
     local lines crlf
     lines=$(tail -c +"$((before + 1))" "$appdata/Skelvo.log" | grep -c '')
     crlf=$(tail -c +"$((before + 1))" "$appdata/Skelvo.log" | grep -c $'\r$')
