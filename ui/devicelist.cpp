@@ -132,8 +132,12 @@ QTreeWidgetItem *DeviceList::addRecord(const BaseDeviceInfo &info)
 {
     auto *item = new DeviceRow;
     item->setRecord(info);
-    markAtAddress(item, info);
+    // Marked once in the list: telling the list of its mark makes the list
+    // find the row, still the last, and remember where it is. A row that
+    // is marked again, when another device comes to its address, is then
+    // found there, not by a search through all rows after it.
     tree->addTopLevelItem(item);
+    markAtAddress(item, info);
 
     bool shown = !oneRowPerDevice || groupRow(item, info);
     if (shown && !filterText.isEmpty())

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStyledItemDelegate>
 #include <QTest>
@@ -362,11 +363,16 @@ void tst_DeviceListView::marksFollowTheAddress()
     QCOMPARE(l.markOf(pump), QStringLiteral("none"));
     QCOMPARE(l.markOf(pumpFromItsNetwork), QStringLiteral("none"));
 
-    // Padding does not make another address. The list hears of each row
-    // whose mark changed.
+    // Padding does not make another address. The list hears once of each
+    // row whose mark changed: the new one, marked as it comes, and the two
+    // it joined.
     QSignalSpy changes(l.tree.model(), &QAbstractItemModel::dataChanged);
     l.add({padded});
-    QCOMPARE(changes.count(), 2);
+    QSet<int> changedRows;
+    for (const QList<QVariant> &change : std::as_const(changes))
+        changedRows << change.at(0).toModelIndex().row();
+    QCOMPARE(changes.count(), 3);
+    QCOMPARE(changedRows.size(), 3);
     QCOMPARE(l.markOf(padded), QStringLiteral("warning"));
     QCOMPARE(l.markOf(pump), QStringLiteral("warning"));
     QCOMPARE(l.markOf(pumpFromItsNetwork), QStringLiteral("warning"));
