@@ -70,10 +70,11 @@ QString AddressConflicts::describe(const BaseDeviceInfo &device)
 
 AddressConflicts::Added AddressConflicts::addReply(const BaseDeviceInfo &reply)
 {
-    Devices &devices = byAddress[addressKey(reply.ipAddress)];
+    Address &address = byAddress[addressKey(reply.ipAddress)];
     const QString local = RecordWriter::withoutPadding(reply.localAddress);
     const Identity identity = identityOf(reply);
-    for (Device &device : devices) {
+    for (qsizetype i = address.first; i >= 0; i = devices.at(i).next) {
+        Device &device = devices[i];
         if (distinct(device.identity, identity))
             continue;
         if (device.identity.mac.isEmpty() && !identity.mac.isEmpty()) {
@@ -82,41 +83,43 @@ AddressConflicts::Added AddressConflicts::addReply(const BaseDeviceInfo &reply)
         }
         if (!local.isEmpty() && !device.heardThrough.contains(local))
             device.heardThrough.append(local);
-        return {false, devices.size() > 1, device.heardThrough};
+        return {false, address.count > 1, device.heardThrough};
     }
+    const qsizetype added = devices.size();
     devices.append({reply, identity, local.isEmpty() ? QStringList() : QStringList{local}});
-    if (devices.size() == 2)
+    if (address.last >= 0)
+        devices[address.last].next = added;
+    else
+        address.first = added;
+    address.last = added;
+    if (++address.count == 2)
         ++conflicted;
-    return {true, devices.size() > 1, devices.back().heardThrough};
+    return {true, address.count > 1, devices.back().heardThrough};
 }
 
 void AddressConflicts::clear()
 {
+    devices.clear();
     byAddress.clear();
     conflicted = 0;
 }
 
 bool AddressConflicts::inConflict(const QString &ipAddress) const
 {
-    const Devices *devices = findDevices(ipAddress);
-    return devices && devices->size() > 1;
+    return addressOf(ipAddress).count > 1;
 }
 
-const AddressConflicts::Devices *AddressConflicts::findDevices(const QString &ipAddress) const
+AddressConflicts::Address AddressConflicts::addressOf(const QString &ipAddress) const
 {
-    const auto devices = byAddress.constFind(addressKey(ipAddress));
-    return devices == byAddress.cend() ? nullptr : &*devices;
+    return byAddress.value(addressKey(ipAddress));
 }
 
 const AddressConflicts::Device *AddressConflicts::deviceOf(const BaseDeviceInfo &record) const
 {
-    const Devices *devices = findDevices(record.ipAddress);
-    if (!devices)
-        return nullptr;
     const Identity identity = identityOf(record);
-    for (const Device &device : *devices) {
-        if (!distinct(device.identity, identity))
-            return &device;
+    for (qsizetype i = addressOf(record.ipAddress).first; i >= 0; i = devices.at(i).next) {
+        if (!distinct(devices.at(i).identity, identity))
+            return &devices.at(i);
     }
     return nullptr;
 }
@@ -124,13 +127,10 @@ const AddressConflicts::Device *AddressConflicts::deviceOf(const BaseDeviceInfo 
 QList<BaseDeviceInfo> AddressConflicts::othersThan(const BaseDeviceInfo &record) const
 {
     QList<BaseDeviceInfo> others;
-    const Devices *devices = findDevices(record.ipAddress);
-    if (!devices)
-        return others;
     const Device *own = deviceOf(record);
-    for (const Device &device : *devices) {
-        if (&device != own)
-            others.append(device.record);
+    for (qsizetype i = addressOf(record.ipAddress).first; i >= 0; i = devices.at(i).next) {
+        if (&devices.at(i) != own)
+            others.append(devices.at(i).record);
     }
     return others;
 }
@@ -138,10 +138,8 @@ QList<BaseDeviceInfo> AddressConflicts::othersThan(const BaseDeviceInfo &record)
 QList<BaseDeviceInfo> AddressConflicts::devicesAt(const QString &ipAddress) const
 {
     QList<BaseDeviceInfo> records;
-    if (const Devices *devices = findDevices(ipAddress)) {
-        for (const Device &device : *devices)
-            records.append(device.record);
-    }
+    for (qsizetype i = addressOf(ipAddress).first; i >= 0; i = devices.at(i).next)
+        records.append(devices.at(i).record);
     return records;
 }
 

@@ -7,7 +7,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QVarLengthArray>
 
 // Devices that answer from one IPv4 address. Two replies come from distinct
 // devices when their MAC addresses differ or, where a MAC address is not
@@ -64,14 +63,27 @@ private:
         BaseDeviceInfo record;
         Identity identity;
         QStringList heardThrough;
+        // The next device at the same address, or -1.
+        qsizetype next = -1;
     };
+    friend class QTypeInfo<Device>;
     const Device *deviceOf(const BaseDeviceInfo &record) const;
 
-    // Most addresses have one device: it is kept in place, not in a list of
-    // its own.
-    using Devices = QVarLengthArray<Device, 1>;
-    const Devices *findDevices(const QString &ipAddress) const;
+    // The devices at an address, chained through `next` in the order they
+    // first answered. A burst adds thousands: its devices lie in one list
+    // and the hash keeps small entries.
+    struct Address
+    {
+        qsizetype first = -1;
+        qsizetype last = -1;
+        qsizetype count = 0;
+    };
+    Address addressOf(const QString &ipAddress) const;
 
-    QHash<QString, Devices> byAddress;
+    QList<Device> devices;
+    QHash<QString, Address> byAddress;
     int conflicted = 0;
 };
+
+// Its texts move with it: a growing list of devices moves them as bytes.
+Q_DECLARE_TYPEINFO(AddressConflicts::Device, Q_RELOCATABLE_TYPE);

@@ -88,25 +88,38 @@ void tst_AddressConflicts::countsAddressesNotDevices()
 {
     AddressConflicts conflicts;
     // Three devices of two families on one address, two on another, and a
-    // device alone, each heard twice.
+    // device alone, each heard twice, the addresses' replies interleaved.
     const QList<BaseDeviceInfo> replies = {
         reply(DeviceType::OrvelDevs, factoryAddress, QStringLiteral("01"), QStringLiteral("02-53-00-00-00-01")),
-        reply(DeviceType::OrvelDevs, factoryAddress, QStringLiteral("02"), QStringLiteral("02-53-00-00-00-02")),
-        reply(DeviceType::Tavik, factoryAddress, QStringLiteral("TV1"), QString()),
         reply(DeviceType::NewProtocol, QStringLiteral("10.0.0.7"), QStringLiteral("N1"), QStringLiteral("02-51-00-00-00-01")),
-        reply(DeviceType::NewProtocol, QStringLiteral("10.0.0.7"), QStringLiteral("N2"), QStringLiteral("02-51-00-00-00-02")),
+        reply(DeviceType::OrvelDevs, factoryAddress, QStringLiteral("02"), QStringLiteral("02-53-00-00-00-02")),
         reply(DeviceType::OldProtocol, QStringLiteral("10.0.0.8"), QStringLiteral("O1"), QStringLiteral("02-50-00-00-00-01")),
+        reply(DeviceType::NewProtocol, QStringLiteral("10.0.0.7"), QStringLiteral("N2"), QStringLiteral("02-51-00-00-00-02")),
+        reply(DeviceType::Tavik, factoryAddress, QStringLiteral("TV1"), QString()),
     };
     for (int round = 0; round < 2; ++round) {
         for (const BaseDeviceInfo &r : replies)
             conflicts.add(r);
     }
+    const auto serials = [&conflicts](const QString &address) {
+        QStringList found;
+        for (const BaseDeviceInfo &device : conflicts.devicesAt(address))
+            found << device.serialNumber;
+        return found;
+    };
     QCOMPARE(conflicts.count(), 2);
-    QCOMPARE(conflicts.devicesAt(factoryAddress).size(), 3);
+    // Each address's own devices, in the order they first answered.
+    QCOMPARE(serials(factoryAddress), QStringList({QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("TV1")}));
+    QCOMPARE(serials(QStringLiteral("10.0.0.7")), QStringList({QStringLiteral("N1"), QStringLiteral("N2")}));
+    QCOMPARE(serials(QStringLiteral("10.0.0.8")), QStringList({QStringLiteral("O1")}));
     QVERIFY(!conflicts.inConflict(QStringLiteral("10.0.0.8")));
     conflicts.clear();
     QCOMPARE(conflicts.count(), 0);
     QVERIFY(!conflicts.inConflict(factoryAddress));
+    QVERIFY(conflicts.devicesAt(factoryAddress).isEmpty());
+    // A search after the clear starts from nothing.
+    conflicts.add(replies.at(2));
+    QCOMPARE(serials(factoryAddress), QStringList({QStringLiteral("02")}));
 }
 
 void tst_AddressConflicts::othersAreTheDevicesBesideTheRecord()
