@@ -61,20 +61,8 @@ public:
     QVariant data(int column, int role) const override
     {
         if (role == Qt::DisplayRole || role == Qt::EditRole) {
-            switch (column) {
-            case DeviceList::IpColumn:
-                return shown.ipAddress;
-            case DeviceList::NameColumn:
-                return shown.name;
-            case DeviceList::SerialColumn:
-                return serialText;
-            case DeviceList::FirmwareColumn:
-                return shown.firmwareVersion;
-            case DeviceList::MacColumn:
-                return shown.macAddress;
-            default:
-                break;
-            }
+            if (const QString *text = textOf(column))
+                return *text;
         } else if (column == DeviceList::IpColumn) {
             if (role == Qt::UserRole)
                 return QVariant::fromValue(shown);
@@ -84,8 +72,39 @@ public:
         return QTreeWidgetItem::data(column, role);
     }
 
+    // As a list item compares its texts, by the locale, without wrapping
+    // each text of each comparison in a variant: sorting 10,000 rows makes
+    // some 130,000 comparisons.
+    bool operator<(const QTreeWidgetItem &other) const override
+    {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        const QString *text = textOf(column);
+        const QString *otherText = other.type() == Type ? static_cast<const DeviceRow &>(other).textOf(column) : nullptr;
+        if (!text || !otherText)
+            return QTreeWidgetItem::operator<(other);
+        return text->localeAwareCompare(*otherText) < 0;
+    }
+
 private:
     static constexpr int columnsRole = Qt::UserRole + 1;
+
+    const QString *textOf(int column) const
+    {
+        switch (column) {
+        case DeviceList::IpColumn:
+            return &shown.ipAddress;
+        case DeviceList::NameColumn:
+            return &shown.name;
+        case DeviceList::SerialColumn:
+            return &serialText;
+        case DeviceList::FirmwareColumn:
+            return &shown.firmwareVersion;
+        case DeviceList::MacColumn:
+            return &shown.macAddress;
+        default:
+            return nullptr;
+        }
+    }
 
     BaseDeviceInfo shown;
     QString serialText;

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStyledItemDelegate>
@@ -140,6 +142,8 @@ class tst_DeviceListView : public QObject
 
 private slots:
     void rowsHoldTheirRecords();
+    void sortsAsAPlainList_data();
+    void sortsAsAPlainList();
     void shownRowsAndCount_data();
     void shownRowsAndCount();
     void toolTipCountsReplies();
@@ -179,6 +183,72 @@ void tst_DeviceListView::rowsHoldTheirRecords()
     l.add({spoof});
     QCOMPARE(delegate->displayText(l.rowOf(spoof)->text(1), QLocale()), QStringLiteral("Report\\u202egpj.exe\\x7f\\x9b"));
     QCOMPARE(DeviceList::recordOf(l.rowOf(spoof)).name, spoof.name);
+}
+
+void tst_DeviceListView::sortsAsAPlainList_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<Qt::SortOrder>("order");
+    for (int column = 0; column < DeviceList::ColumnCount; ++column) {
+        QTest::addRow("column %d, ascending", column) << column << Qt::AscendingOrder;
+        QTest::addRow("column %d, descending", column) << column << Qt::DescendingOrder;
+    }
+}
+
+// The rows compare their texts themselves; their order is the one a list
+// of plain items with the same texts takes, by every column, either way.
+void tst_DeviceListView::sortsAsAPlainList()
+{
+    QFETCH(int, column);
+    QFETCH(Qt::SortOrder, order);
+    // A locale whose order is not the characters' codes, whatever the
+    // machine's.
+    const QLocale machineLocale;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const auto restoreLocale = qScopeGuard([&machineLocale] { QLocale::setDefault(machineLocale); });
+    QVERIFY(QStringLiteral("pump").localeAwareCompare(QStringLiteral("Pump")) < 0);
+    QList<BaseDeviceInfo> records = {boiler, valve, model, pump, spoof};
+    // Numbers that sort as text, case, letters beyond ASCII, padding, ties
+    // and empty texts.
+    const QStringList names = {QStringLiteral("pump"), QStringLiteral("Pump"), QStringLiteral("Kühlung"),
+                               QStringLiteral("Kuhlung"), QString(), QStringLiteral("Zebra") + QString(2, QChar(0))};
+    const QStringList addresses = {QStringLiteral("10.232.2.10"), QStringLiteral("10.232.2.9"),
+                                   QStringLiteral("10.232.2.100") + QString(2, QChar(0)), QStringLiteral("10.232.2.100"),
+                                   QStringLiteral("192.168.1.1"), QStringLiteral("10.232.2.9")};
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        BaseDeviceInfo record = records.at(i % 5);
+        record.name = names.at(i);
+        record.ipAddress = addresses.at(i);
+        record.serialNumber = names.at(names.size() - 1 - i);
+        record.firmwareVersion = addresses.at(addresses.size() - 1 - i);
+        record.macAddress = i % 2 ? QString() : names.at(i).toUpper();
+        records << record;
+    }
+
+    List l;
+    QTreeWidget plain;
+    plain.setColumnCount(DeviceList::ColumnCount);
+    plain.setSortingEnabled(true);
+    for (const BaseDeviceInfo &record : std::as_const(records)) {
+        const QTreeWidgetItem *row = l.list->addRecord(record);
+        auto *item = new QTreeWidgetItem;
+        for (int c = 0; c < DeviceList::ColumnCount; ++c)
+            item->setText(c, row->text(c));
+        // Which record it is, for the comparison of the two orders.
+        item->setData(0, Qt::UserRole, plain.topLevelItemCount());
+        plain.addTopLevelItem(item);
+    }
+    l.tree.sortByColumn(column, order);
+    plain.sortByColumn(column, order);
+
+    QCOMPARE(l.tree.topLevelItemCount(), plain.topLevelItemCount());
+    for (int i = 0; i < plain.topLevelItemCount(); ++i) {
+        const BaseDeviceInfo shown = DeviceList::recordOf(l.tree.topLevelItem(i));
+        const BaseDeviceInfo expected = records.at(plain.topLevelItem(i)->data(0, Qt::UserRole).toInt());
+        QCOMPARE(RecordWriter::visibleText(shown.ipAddress), RecordWriter::visibleText(expected.ipAddress));
+        QCOMPARE(RecordWriter::visibleText(shown.name), RecordWriter::visibleText(expected.name));
+        QCOMPARE(shown.serialNumber, expected.serialNumber);
+    }
 }
 
 void tst_DeviceListView::shownRowsAndCount_data()
