@@ -151,10 +151,10 @@ QTreeWidgetItem *DeviceList::addRecord(const BaseDeviceInfo &info)
 {
     auto *item = new DeviceRow;
     item->setRecord(info);
-    // Marked once in the list: telling the list of its mark makes the list
-    // find the row, still the last, and remember where it is. A row that
-    // is marked again, when another device comes to its address, is then
-    // found there, not by a search through all rows after it.
+    // Marked once in the list: telling the list of a mark makes it find the
+    // row, still the last, and remember where it is. When another device
+    // comes to the address, the row is found there, not by a search
+    // through all rows after it (as an unmarked row still is).
     tree->addTopLevelItem(item);
     markAtAddress(item, info);
 
