@@ -229,8 +229,7 @@ window_viewable() {
 close_windows_program() {
     wait_for 60 window_viewable || echo "no window on the screen to close"
     lab_ws "$wine" taskkill /im "$1" >>"$scratch/programs.log" 2>&1
-    # Up to a minute: on a machine busy with the sanitizer build, the
-    # installed program once took longer than thirty seconds to end.
+    # Up to a minute, for a machine busy with the sanitizer build.
     local i
     for i in $(seq 300); do
         kill -0 "$program_pid" 2>/dev/null || { wait "$program_pid"; return $?; }
