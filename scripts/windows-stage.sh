@@ -291,16 +291,17 @@ install_check() {
 }
 wanted installer && check "the NSIS installer, silently: installed skelvo-cli.exe scans, installed Skelvo.exe starts" install_check
 
+no_start_menu_entries() { [ -z "$(start_menu_entries)" ]; }
+uninstall_key_gone() { ! uninstall_key_present >/dev/null 2>&1; }
 uninstall_check() {
-    # The uninstaller copies itself away and returns at once.
+    # The uninstaller copies itself away and returns at once; it removes the
+    # programs (itself among them) first and the key and the Start-menu
+    # entries after them, so those are waited for too.
     lab_ws "$wine" "C:\\Program Files\\Skelvo\\Uninstall.exe" /S || return 1
     wait_for 60 test ! -e "$programs/Uninstall.exe" || { echo "the uninstaller did not finish"; return 1; }
     [ ! -e "$programs/bin/Skelvo.exe" ] && [ ! -e "$programs/bin/skelvo-cli.exe" ] || { echo "programs left"; return 1; }
-    [ -z "$(start_menu_entries)" ] || { echo "Start-menu entries left:"; start_menu_entries; return 1; }
-    if uninstall_key_present; then
-        echo "uninstall key left"
-        return 1
-    fi
+    wait_for 30 no_start_menu_entries || { echo "Start-menu entries left:"; start_menu_entries; return 1; }
+    wait_for 30 uninstall_key_gone || { echo "uninstall key left"; return 1; }
 }
 wanted installer && check "the silent uninstaller removes programs, Start-menu entries and the uninstall key" uninstall_check
 
