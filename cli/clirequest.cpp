@@ -204,21 +204,24 @@ bool parseSettings(const QCommandLineParser &parser, const Options &options, Cli
         *error = CliParser::tr("give --automatic, or all of --ip, --mask and --gateway");
         return false;
     }
-    request->ipAddress = parser.value(options.ip);
-    request->subnetMask = parser.value(options.mask);
-    request->gateway = parser.value(options.gateway);
-    if (!AddressRules::isAddress(request->ipAddress)) {
-        *error = CliParser::tr("not an IPv4 address: %1").arg(request->ipAddress);
+    const QString ip = parser.value(options.ip);
+    const QString mask = parser.value(options.mask);
+    const QString gateway = parser.value(options.gateway);
+    if (!AddressRules::isAddress(ip)) {
+        *error = CliParser::tr("not an IPv4 address: %1").arg(ip);
         return false;
     }
-    if (!AddressRules::isMask(request->subnetMask)) {
-        *error = CliParser::tr("not a subnet mask (four numbers 0-255, ones then zeros): %1").arg(request->subnetMask);
+    if (!AddressRules::isMask(mask)) {
+        *error = CliParser::tr("not a subnet mask (four numbers 0-255, ones then zeros): %1").arg(mask);
         return false;
     }
-    if (!AddressRules::isAddress(request->gateway)) {
-        *error = CliParser::tr("not an IPv4 address: %1").arg(request->gateway);
+    if (!AddressRules::isAddress(gateway)) {
+        *error = CliParser::tr("not an IPv4 address: %1").arg(gateway);
         return false;
     }
+    request->ipAddress = AddressRules::canonical(ip);
+    request->subnetMask = AddressRules::canonical(mask);
+    request->gateway = AddressRules::canonical(gateway);
     return true;
 }
 
@@ -350,9 +353,11 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
             *error = tr("usage: get ADDRESS");
             return false;
         }
-        request->address = positional.at(1);
-        if (!AddressRules::isAddress(request->address)) {
-            *error = tr("not an IPv4 address: %1").arg(request->address);
+        // Typed once, used everywhere in one form: the check, the
+        // connection and every message name the same box.
+        request->address = AddressRules::canonical(positional.at(1));
+        if (request->address.isNull()) {
+            *error = tr("not an IPv4 address: %1").arg(positional.at(1));
             return false;
         }
         return true;
@@ -394,9 +399,11 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
                 *error = tr("--interface does not belong to \"set orveldevs\"");
                 return false;
             }
-            request->address = positional.at(2);
-            if (!AddressRules::isAddress(request->address)) {
-                *error = tr("not an IPv4 address: %1").arg(request->address);
+            // Typed once, used everywhere in one form: the check, the
+            // connection and every message name the same box.
+            request->address = AddressRules::canonical(positional.at(2));
+            if (request->address.isNull()) {
+                *error = tr("not an IPv4 address: %1").arg(positional.at(2));
                 return false;
             }
             request->checkAddress = !parser.isSet(options.noCheck);

@@ -11,7 +11,7 @@ namespace {
 // An interface of this system that `given` names, usable or not.
 QString systemInterfaceNamed(const QString &given)
 {
-    const QHostAddress asAddress(given);
+    const QHostAddress asAddress = InterfaceChoice::typedAddress(given);
     const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &iface : interfaces) {
         if (iface.name().compare(given, Qt::CaseInsensitive) == 0

@@ -63,6 +63,14 @@ bool isAddress(const QString &text)
     return parseTyped(text, nullptr);
 }
 
+QString canonical(const QString &text)
+{
+    quint32 value = 0;
+    if (!parseTyped(text, &value))
+        return QString();
+    return QStringLiteral("%1.%2.%3.%4").arg(value >> 24).arg((value >> 16) & 0xFF).arg((value >> 8) & 0xFF).arg(value & 0xFF);
+}
+
 bool isMask(const QString &text)
 {
     quint32 value = 0;

@@ -27,6 +27,12 @@ bool parseTyped(const QString &text, quint32 *value);
 // A complete address as accepted for a fixed address or gateway, and a
 // complete contiguous mask.
 bool isAddress(const QString &text);
+
+// The one form of a typed address that everything after the check uses:
+// "a.b.c.d" in decimal without leading zeros, or a null string when the
+// rules refuse the text. A system call would read 010 as octal and reach
+// another box.
+QString canonical(const QString &text);
 bool isMask(const QString &text);
 
 } // namespace AddressRules

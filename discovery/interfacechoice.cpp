@@ -1,5 +1,7 @@
 #include "interfacechoice.h"
 
+#include "addressrules.h"
+
 #include <QNetworkInterface>
 #include <QUdpSocket>
 
@@ -151,9 +153,17 @@ QString InterfaceChoice::routedInterface(const QHostAddress &target, const QList
     return {};
 }
 
+QHostAddress InterfaceChoice::typedAddress(const QString &given)
+{
+    // Read as the address rules read it: the system's own reading takes
+    // 010 for octal and short forms such as 10.1 for whole addresses.
+    const QString canonical = AddressRules::canonical(given);
+    return canonical.isNull() ? QHostAddress() : QHostAddress(canonical);
+}
+
 QStringList InterfaceChoice::matching(const QString &given, const QList<UsableInterface> &usable)
 {
-    const QHostAddress asAddress(given);
+    const QHostAddress asAddress = typedAddress(given);
     QStringList found;
     for (const UsableInterface &iface : usable) {
         bool named = iface.name.compare(given, Qt::CaseInsensitive) == 0

@@ -56,6 +56,9 @@ public:
     // Names of the usable interfaces that `given` names: a name, a readable
     // name (either in any case) or one of its IPv4 addresses.
     static QStringList matching(const QString &given, const QList<UsableInterface> &usable);
+    // The IPv4 address a typed text names, as the address editors read it;
+    // null when it names none.
+    static QHostAddress typedAddress(const QString &given);
 
     // "Ethernet (10.1.2.3), Wi-Fi (192.168.1.5)"
     static QString describe(const QList<UsableInterface> &interfaces);

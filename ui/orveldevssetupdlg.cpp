@@ -1,6 +1,7 @@
 #include "orveldevssetupdlg.h"
 #include "ui_orveldevssetupdlg.h"
 
+#include "addressrules.h"
 #include "jsondata.h"
 
 OrvelDevsSetupDlg::OrvelDevsSetupDlg(QWidget *parent)
@@ -38,9 +39,10 @@ ConfigPtr OrvelDevsSetupDlg::config() const
     auto config = QSharedPointer<OrvelDevsConfig>::create();
     config->deviceAddress = currentAddress;
     config->ipMode = ui->radioAuto->isChecked() ? 1 : 0;
-    config->ipAddress = ui->lineIP->text();
-    config->subnetMask = ui->lineMask->text();
-    config->gateway = ui->lineGateway->text();
+    // Typed leading zeros are dropped: a device may read 010 as octal.
+    config->ipAddress = AddressRules::editorText(ui->lineIP->text());
+    config->subnetMask = AddressRules::editorText(ui->lineMask->text());
+    config->gateway = AddressRules::editorText(ui->lineGateway->text());
     return config;
 }
 

@@ -1,6 +1,7 @@
 #include "taviksetupdlg.h"
 #include "ui_taviksetupdlg.h"
 
+#include "addressrules.h"
 #include "basedeviceinfo.h"
 
 TavikSetupDlg::TavikSetupDlg(QWidget *parent)
@@ -29,9 +30,10 @@ ConfigPtr TavikSetupDlg::config() const
     auto config = QSharedPointer<TavikConfig>::create();
     config->automatic = ui->radioAuto->isChecked();
     config->serialNumber = ui->lineSerialNumber->text();
-    config->ipAddress = ui->lineEdit_ip->text();
-    config->subnetMask = ui->lineEdit_mask->text();
-    config->gateway = ui->lineEdit_gateway->text();
+    // Typed leading zeros are dropped: a device may read 010 as octal.
+    config->ipAddress = AddressRules::editorText(ui->lineEdit_ip->text());
+    config->subnetMask = AddressRules::editorText(ui->lineEdit_mask->text());
+    config->gateway = AddressRules::editorText(ui->lineEdit_gateway->text());
     return config;
 }
 

@@ -1,5 +1,6 @@
 #include "orveldevs/orveldevsworker.h"
 
+#include "addressrules.h"
 #include "orveldevs/orveldevsoutcome.h"
 #include "replyfields.h"
 
@@ -216,7 +217,10 @@ quint64 OrvelDevsWorker::sendRequest(Kind kind, quint64 caller, const QString &h
 
 bool OrvelDevsWorker::connectTo(const QString &host)
 {
-    tcpSocket->connectToHost(host, Rpc::port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    // An address is read as the address rules read it, in decimal: the
+    // system's own reading takes 010 for octal and reaches another box.
+    const QString address = AddressRules::canonical(host);
+    tcpSocket->connectToHost(address.isNull() ? host : address, Rpc::port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
     return tcpSocket->waitForConnected(Rpc::connectTimeoutMs);
 }
 

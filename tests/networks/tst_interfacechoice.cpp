@@ -109,6 +109,10 @@ void TestInterfaceChoice::matching_data()
     QTest::addRow("readable name with spaces") << QStringLiteral("vEthernet (Default Switch)") << QStringList{QStringLiteral("vsw0")};
     QTest::addRow("second address") << QStringLiteral("192.168.7.5") << QStringList{QStringLiteral("wlan0")};
     QTest::addRow("an address on the network is not the interface") << QStringLiteral("10.1.2.4") << QStringList();
+    // Typed as the editors read it: decimal, four parts.
+    QTest::addRow("address with leading zeros") << QStringLiteral("192.168.007.005") << QStringList{QStringLiteral("wlan0")};
+    QTest::addRow("octal reading of leading zeros is not it") << QStringLiteral("0300.0250.7.5") << QStringList();
+    QTest::addRow("short form is no address") << QStringLiteral("192.168.1797") << QStringList();
     QTest::addRow("part of a name") << QStringLiteral("eth") << QStringList();
     QTest::addRow("unknown") << QStringLiteral("tap9") << QStringList();
 }

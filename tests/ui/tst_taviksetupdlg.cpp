@@ -157,6 +157,12 @@ void tst_TavikSetupDlg::config_data()
     QTest::addRow("automatic keeps what the editors hold")
         << false << QStringLiteral("00A1B2") << QStringList{QStringLiteral("10.1.2.3"), QStringLiteral("255.255.255."), QString()}
         << QStringList{QStringLiteral("10.1.2.3"), QStringLiteral("255.255.255."), QStringLiteral("...")};
+    // The editors keep typed zeros; the device gets the address a person
+    // reads, which a device reading 010 as octal cannot turn into another.
+    QTest::addRow("typed leading zeros are dropped")
+        << true << QStringLiteral("1234")
+        << QStringList{QStringLiteral("010.232.000.050"), QStringLiteral("255.255.224.000"), QStringLiteral("010.232.031.254")}
+        << QStringList{QStringLiteral("10.232.0.50"), QStringLiteral("255.255.224.0"), QStringLiteral("10.232.31.254")};
     QTest::addRow("fixed address")
         << true << QStringLiteral("1234")
         << QStringList{QStringLiteral("192.168.1.50"), QStringLiteral("255.255.255.0"), QStringLiteral("192.168.1.1")}
@@ -171,8 +177,14 @@ void tst_TavikSetupDlg::config()
     QFETCH(QStringList, expected);
 
     openForDevice(serialNumber);
-    for (int i = 0; i < 3; ++i)
-        editor(dialog, editorNames.at(i))->setText(texts.at(i));
+    for (int i = 0; i < 3; ++i) {
+        // Field by field, as typed: setText would drop the zeros itself.
+        const QStringList parts = texts.at(i).split(QLatin1Char('.'));
+        const QList<QLineEdit *> fields = editor(dialog, editorNames.at(i))->findChildren<QLineEdit *>();
+        QCOMPARE(fields.size(), 4);
+        for (int part = 0; part < 4; ++part)
+            fields.at(part)->setText(parts.value(part));
+    }
     if (manual)
         QTest::mouseClick(radio(dialog, "radioManual"), Qt::LeftButton);
 
