@@ -90,7 +90,9 @@ OutsideNetworks::OutsideNetworks(const QList<WorkstationNetwork> &networks, cons
     // Only an IPv4 network can hold a device or match a hearing address.
     for (qsizetype i = 0; i < networks.size(); ++i) {
         const WorkstationNetwork &network = networks.at(i);
-        if (isIPv4(network.address))
+        // A /32 (a VPN adapter's, say) has no network a device could be
+        // outside of.
+        if (isIPv4(network.address) && network.prefixLength < 32)
             ipv4Networks.append({network.address.toIPv4Address(), maskOf(network.prefixLength), i});
     }
 }

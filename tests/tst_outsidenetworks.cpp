@@ -54,6 +54,12 @@ void tst_OutsideNetworks::missed_data()
         << QStringList{QStringLiteral("192.168.1.0/24 192.168.1.5")};
     QTest::addRow("not an address: a part above 255")
         << QStringLiteral("192.168.1.256") << QStringList{QStringLiteral("192.168.1.5")} << QStringList() << QStringList();
+    // A VPN adapter's /32 has no network to be outside of.
+    QTest::addRow("heard through a /32 only") << QStringLiteral("172.16.0.9") << QStringList{QStringLiteral("10.8.0.6")}
+                                              << QStringList() << QStringList();
+    QTest::addRow("heard through a /32 and a /24 it is outside")
+        << QStringLiteral("172.16.0.9") << QStringList{QStringLiteral("10.8.0.6"), QStringLiteral("192.168.1.5")}
+        << QStringList() << QStringList{QStringLiteral("192.168.1.0/24 192.168.1.5")};
     QTest::addRow("not an address: five parts")
         << QStringLiteral("10.20.0.9.1") << first << QStringList() << QStringList();
 }
@@ -66,7 +72,8 @@ void tst_OutsideNetworks::missed()
     QFETCH(QStringList, missed);
 
     const QList<WorkstationNetwork> networks = {{QHostAddress(QStringLiteral("10.20.0.1")), 16},
-                                                {QHostAddress(QStringLiteral("192.168.1.5")), 24}};
+                                                {QHostAddress(QStringLiteral("192.168.1.5")), 24},
+                                                {QHostAddress(QStringLiteral("10.8.0.6")), 32}};
     QList<QHostAddress> targets;
     for (const QString &address : searched)
         targets.append(QHostAddress(address));
