@@ -29,9 +29,15 @@ QString macKey(const QString &mac)
     return key;
 }
 
-QString serialKey(const QString &serialNumber)
+// Serial numbers, names and firmware versions as devices pad them.
+QString textKey(const QString &text)
 {
-    return RecordWriter::withoutPadding(serialNumber).trimmed();
+    return RecordWriter::withoutPadding(text).trimmed();
+}
+
+bool differ(const QString &a, const QString &b)
+{
+    return !a.isEmpty() && !b.isEmpty() && a != b;
 }
 
 QString addressKey(const QString &ipAddress)
@@ -43,19 +49,38 @@ QString addressKey(const QString &ipAddress)
 
 AddressConflicts::Identity AddressConflicts::identityOf(const BaseDeviceInfo &record)
 {
-    return {macKey(record.macAddress), serialKey(record.serialNumber)};
+    return {macKey(record.macAddress), textKey(record.serialNumber), textKey(record.name),
+            textKey(record.firmwareVersion)};
 }
 
 bool AddressConflicts::distinct(const Identity &a, const Identity &b)
 {
     if (!a.mac.isEmpty() && !b.mac.isEmpty())
         return a.mac != b.mac;
-    return !a.serial.isEmpty() && !b.serial.isEmpty() && a.serial != b.serial;
+    // Boxes without a MAC address of their own can share a serial number
+    // (OrvelDevs gives one byte of it): what else they report tells them apart.
+    return differ(a.serial, b.serial) || differ(a.name, b.name) || differ(a.firmware, b.firmware);
 }
 
 bool AddressConflicts::distinct(const BaseDeviceInfo &a, const BaseDeviceInfo &b)
 {
     return distinct(identityOf(a), identityOf(b));
+}
+
+void AddressConflicts::fillIn(Device &device, const BaseDeviceInfo &reply, const Identity &identity)
+{
+    if (device.identity.serial.isEmpty() && !identity.serial.isEmpty()) {
+        device.record.serialNumber = reply.serialNumber;
+        device.identity.serial = identity.serial;
+    }
+    if (device.identity.name.isEmpty() && !identity.name.isEmpty()) {
+        device.record.name = reply.name;
+        device.identity.name = identity.name;
+    }
+    if (device.identity.firmware.isEmpty() && !identity.firmware.isEmpty()) {
+        device.record.firmwareVersion = reply.firmwareVersion;
+        device.identity.firmware = identity.firmware;
+    }
 }
 
 QString AddressConflicts::describe(const BaseDeviceInfo &device)
@@ -81,6 +106,10 @@ AddressConflicts::Added AddressConflicts::addReply(const BaseDeviceInfo &reply)
             device.record.macAddress = reply.macAddress;
             device.identity.mac = identity.mac;
         }
+        // What the first reply lacked, a later one may tell, unless only the
+        // device has a MAC address: then the reply may be any box's there.
+        if (device.identity.mac.isEmpty() || !identity.mac.isEmpty())
+            fillIn(device, reply, identity);
         if (!local.isEmpty() && !device.heardThrough.contains(local))
             device.heardThrough.append(local);
         return {false, address.count > 1, device.heardThrough};
@@ -95,6 +124,35 @@ AddressConflicts::Added AddressConflicts::addReply(const BaseDeviceInfo &reply)
     if (++address.count == 2)
         ++conflicted;
     return {true, address.count > 1, devices.back().heardThrough};
+}
+
+bool AddressConflicts::remove(const BaseDeviceInfo &record)
+{
+    const auto address = byAddress.find(addressKey(record.ipAddress));
+    if (address == byAddress.end())
+        return false;
+    const Identity identity = identityOf(record);
+    qsizetype previous = -1;
+    for (qsizetype i = address->first; i >= 0; previous = i, i = devices.at(i).next) {
+        if (distinct(devices.at(i).identity, identity))
+            continue;
+        // Unchained, the device's slot stays unused: the indexes of the
+        // others must not move.
+        const qsizetype next = devices.at(i).next;
+        if (previous >= 0)
+            devices[previous].next = next;
+        else
+            address->first = next;
+        if (address->last == i)
+            address->last = previous;
+        devices[i].next = -1;
+        if (--address->count == 1)
+            --conflicted;
+        if (address->count == 0)
+            byAddress.erase(address);
+        return true;
+    }
+    return false;
 }
 
 void AddressConflicts::clear()

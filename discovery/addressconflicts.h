@@ -10,7 +10,9 @@
 
 // Devices that answer from one IPv4 address. Two replies come from distinct
 // devices when their MAC addresses differ or, where a MAC address is not
-// known, their serial numbers differ; any families may meet on an address.
+// known (none, or all zeros), their serial numbers, names or firmware
+// versions differ; a text a reply lacks tells nothing. Any families may meet
+// on an address.
 // An address that two or more distinct devices answer from is in conflict:
 // whatever connects to it by address reaches whichever answers first.
 class AddressConflicts
@@ -34,6 +36,9 @@ public:
     Added addReply(const BaseDeviceInfo &reply);
     // True when the reply is a device not seen at its address before.
     bool add(const BaseDeviceInfo &reply) { return addReply(reply).newAtAddress; }
+    // The record's device no longer answers from its address: it moved or
+    // vanished. False when no device of the record was there.
+    bool remove(const BaseDeviceInfo &record);
     void clear();
 
     bool inConflict(const QString &ipAddress) const;
@@ -54,6 +59,8 @@ private:
     {
         QString mac;
         QString serial;
+        QString name;
+        QString firmware;
     };
     static Identity identityOf(const BaseDeviceInfo &record);
     static bool distinct(const Identity &a, const Identity &b);
@@ -68,6 +75,7 @@ private:
     };
     friend class QTypeInfo<Device>;
     const Device *deviceOf(const BaseDeviceInfo &record) const;
+    static void fillIn(Device &device, const BaseDeviceInfo &reply, const Identity &identity);
 
     // The devices at an address, chained through `next` in the order they
     // first answered. A burst adds thousands: its devices lie in one list

@@ -21,6 +21,8 @@ public:
     // receives the marks of the reply's device now, as marksOf would.
     bool add(const BaseDeviceInfo &reply, RecordWriter::Marks *replyMarks = nullptr);
     void clear() { conflicts.clear(); }
+    // The record's device has left its address (AddressConflicts::remove).
+    bool remove(const BaseDeviceInfo &record) { return conflicts.remove(record); }
 
     RecordWriter::Marks marksOf(const BaseDeviceInfo &record) const;
     // The networks of the computer that heard the device, when it lies

@@ -64,6 +64,26 @@ void tst_AddressConflicts::distinct_data()
     QTest::addRow("MAC address of zeros is none")
         << reply(DeviceType::OldProtocol, factoryAddress, QStringLiteral("S1"), QStringLiteral("00-00-00-00-00-00"))
         << reply(DeviceType::OldProtocol, factoryAddress, QStringLiteral("S1"), QStringLiteral("02-5c-11-d1-ea-01")) << false;
+    // OrvelDevs boxes give one byte of their serial number; without a MAC
+    // address of their own, what else they report tells them apart.
+    const auto zeroMacBox = [](const char *name, const char *firmware) {
+        return BaseDeviceInfo{DeviceType::OrvelDevs, QString::fromLatin1(name), factoryAddress,
+                              QStringLiteral("0000002A"), QString::fromLatin1(firmware),
+                              QStringLiteral("00-00-00-00-00-00"), QStringLiteral("10.231.0.1")};
+    };
+    QTest::addRow("MAC address of zeros, same serial number, other name")
+        << zeroMacBox("Pump 1", "1.0") << zeroMacBox("Pump 2", "1.0") << true;
+    QTest::addRow("MAC address of zeros, same serial number, other firmware")
+        << zeroMacBox("Pump", "1.0") << zeroMacBox("Pump", "1.1") << true;
+    QTest::addRow("MAC address of zeros, the same reply twice")
+        << zeroMacBox("Pump", "1.0") << zeroMacBox("Pump", "1.0") << false;
+    QTest::addRow("MAC address of zeros, a name that one reply lacks tells nothing")
+        << zeroMacBox("Pump", "1.0") << zeroMacBox("", "1.0") << false;
+    QTest::addRow("same MAC address, other name")
+        << reply(DeviceType::OrvelDevs, factoryAddress, QStringLiteral("1"), QStringLiteral("02-53-0A-E8-00-2A"))
+        << BaseDeviceInfo{DeviceType::OrvelDevs, QStringLiteral("Renamed"), factoryAddress, QStringLiteral("1"),
+                          QStringLiteral("1.0"), QStringLiteral("02-53-0A-E8-00-2A"), QStringLiteral("10.231.0.1")}
+        << false;
     QTest::addRow("nothing to tell them apart")
         << reply(DeviceType::Tavik, factoryAddress, QString(), QString())
         << reply(DeviceType::Tavik, factoryAddress, QStringLiteral("TV1"), QString()) << false;

@@ -173,17 +173,60 @@ void DeviceList::updateRecord(QTreeWidgetItem *item, const BaseDeviceInfo &info)
 {
     if (!item)
         return;
-    // The row leaves its old address; the marks there stay, as the device
-    // was heard there.
-    const auto before = rowsAt.find(RecordWriter::withoutPadding(recordOf(item).ipAddress));
-    if (before != rowsAt.end())
-        before->removeOne(item);
+    // The device answers from where it answers now: it leaves its old
+    // address, and the rows left there are marked by who is still there.
+    leaveAddress(item);
     // Every row of the list is made by addRecord.
     static_cast<DeviceRow *>(item)->setRecord(info);
     markAtAddress(item, info);
+    showCount();
     // Rare: a device that changed may now match the filter, or no longer.
     if (!filterText.isEmpty())
         showMatchingRows();
+}
+
+void DeviceList::leaveAddress(QTreeWidgetItem *item)
+{
+    const BaseDeviceInfo record = recordOf(item);
+    const QString address = RecordWriter::withoutPadding(record.ipAddress);
+    const auto before = rowsAt.find(address);
+    if (before != rowsAt.end())
+        before->removeOne(item);
+    if (!marks.remove(record) || before == rowsAt.end())
+        return;
+    for (QTreeWidgetItem *row : std::as_const(*before))
+        showMarks(row, marks.marksOf(recordOf(row)));
+}
+
+void DeviceList::heardAgain(QTreeWidgetItem *item, const BaseDeviceInfo &reply)
+{
+    if (!item)
+        return;
+    RecordWriter::Marks marked;
+    const bool back = marks.add(reply, &marked);
+    auto &sameAddress = rowsAt[RecordWriter::withoutPadding(reply.ipAddress)];
+    if (back && !sameAddress.contains(item))
+        sameAddress.append(item);
+    // A new workstation address may have changed the device's own mark.
+    showMarks(item, marked);
+    if (back) {
+        for (QTreeWidgetItem *row : std::as_const(sameAddress))
+            showMarks(row, marked);
+    }
+    if (back)
+        showCount();
+}
+
+void DeviceList::vanished(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    const BaseDeviceInfo record = recordOf(item);
+    leaveAddress(item);
+    // The greyed row stays where it was listed, without a conflict of its own.
+    rowsAt[RecordWriter::withoutPadding(record.ipAddress)].append(item);
+    showMarks(item, marks.marksOf(record));
+    showCount();
 }
 
 void DeviceList::markAtAddress(QTreeWidgetItem *item, const BaseDeviceInfo &info)
@@ -281,6 +324,11 @@ RecordWriter::Marks DeviceList::marksOf(const BaseDeviceInfo &record) const
 QList<BaseDeviceInfo> DeviceList::sharingAddressWith(const BaseDeviceInfo &record) const
 {
     return marks.addressConflicts().othersThan(record);
+}
+
+QList<BaseDeviceInfo> DeviceList::devicesAt(const QString &ipAddress) const
+{
+    return marks.addressConflicts().devicesAt(ipAddress);
 }
 
 void DeviceList::showMarks(QTreeWidgetItem *item, const RecordWriter::Marks &marked) const

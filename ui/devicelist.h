@@ -38,6 +38,11 @@ public:
     // A row whose device has a new address, name or firmware.
     void updateRecord(QTreeWidgetItem *item, const BaseDeviceInfo &info);
     void clear();
+    // Keep searching: a reply of the row's device that changed nothing
+    // still counts for the marks (a workstation address that heard it, its
+    // return after it vanished); the device vanished and holds no address.
+    void heardAgain(QTreeWidgetItem *item, const BaseDeviceInfo &reply);
+    void vanished(QTreeWidgetItem *item);
 
     // What a search judges "outside this computer's networks" by; taken at
     // the start of each search.
@@ -47,6 +52,8 @@ public:
     RecordWriter::Marks marksOf(const BaseDeviceInfo &record) const;
     // The other devices that answer from the record's address.
     QList<BaseDeviceInfo> sharingAddressWith(const BaseDeviceInfo &record) const;
+    // The devices heard at an address, each once.
+    QList<BaseDeviceInfo> devicesAt(const QString &ipAddress) const;
     // The computer's networks that heard the device, when it lies outside
     // all of them.
     QList<WorkstationNetwork> missedNetworks(const BaseDeviceInfo &record) const { return marks.missedNetworks(record); }
@@ -84,6 +91,8 @@ private:
     // Adds the record to the marks and the row to those at its address, and
     // shows the marks on all of them.
     void markAtAddress(QTreeWidgetItem *item, const BaseDeviceInfo &info);
+    // The row's device no longer answers from the row's address.
+    void leaveAddress(QTreeWidgetItem *item);
     void showMarks(QTreeWidgetItem *item, const RecordWriter::Marks &marked) const;
     bool matchesFilter(const QTreeWidgetItem *item) const;
     void showMatchingRows();

@@ -81,8 +81,14 @@ void ListWatch::heard(const BaseDeviceInfo &info)
             setMark(heard.device, Mark::New);
         return;
     }
+    QTreeWidgetItem *row = rows.value(heard.device);
     if (heard.completed || !heard.changes.isEmpty())
-        list->updateRecord(rows.value(heard.device), device->record);
+        list->updateRecord(row, device->record);
+    // Every reply counts for the marks, also one that changed nothing: it
+    // may come through another address of this computer.
+    BaseDeviceInfo heardAs = device->record;
+    heardAs.localAddress = info.localAddress;
+    list->heardAgain(row, heardAs);
     if (notHeard.contains(heard.device))
         setMark(heard.device, Mark::None);
 }
@@ -90,6 +96,9 @@ void ListWatch::heard(const BaseDeviceInfo &info)
 void ListWatch::searchEnded()
 {
     const QList<qint64> missing = watch.endSearch(missedLimit);
+    // Gone, a device holds no address: it is in conflict with no one.
+    for (qint64 device : missing)
+        list->vanished(rows.value(device));
     for (qint64 device : missing) {
         if (!newDevices.contains(device))
             setMark(device, Mark::NotHeard);

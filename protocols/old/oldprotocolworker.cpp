@@ -42,6 +42,8 @@ void OldProtocolWorker::Start()
 {
     openSockets();
     deviceTable.clear();
+    macsBySender.clear();
+    listed.clear();
     sendBroadcast(probe.toByteArray(), discoveryPort);
 }
 
@@ -54,9 +56,29 @@ void OldProtocolWorker::processIncomingDatagram(const QNetworkDatagram &datagram
     const QByteArray data = datagram.data();
 
     if (data.size() == FirstAnswer::length && data.startsWith(FirstAnswer::header)) {
-        BaseDeviceInfo &entry = deviceTable[ReplyFields::senderIPv4(datagram.senderAddress())];
-        entry.macAddress =
-            QString::fromLatin1(data.mid(FirstAnswer::macOffset, FirstAnswer::macLength).toHex('-'));
+        const QString sender = ReplyFields::senderIPv4(datagram.senderAddress());
+        const QString mac = QString::fromLatin1(data.mid(FirstAnswer::macOffset, FirstAnswer::macLength).toHex('-'));
+        QStringList &macs = macsBySender[sender];
+        if (!macs.contains(mac))
+            macs.append(mac);
+        BaseDeviceInfo &entry = deviceTable[sender];
+        entry.macAddress = macs.size() == 1 ? mac : QString();
+        if (macs.size() > 1) {
+            // Each device at the address is listed once by its MAC address,
+            // the one thing that tells them apart.
+            for (const QString &known : std::as_const(macs)) {
+                if (listed.contains(sender + known))
+                    continue;
+                listed.insert(sender + known);
+                BaseDeviceInfo device;
+                device.deviceType = DeviceType::OldProtocol;
+                device.ipAddress = sender;
+                device.macAddress = known;
+                device.localAddress = ReplyFields::receivingIPv4(datagram);
+                ReplyFields::logFound(device);
+                emit dataReady(device);
+            }
+        }
         sendBroadcast(detailRequest.toByteArray(), discoveryPort);
         return;
     }
@@ -74,6 +96,8 @@ void OldProtocolWorker::processIncomingDatagram(const QNetworkDatagram &datagram
     entry.name = wholeText(data, DetailAnswer::nameOffset, DetailAnswer::nameLength);
     entry.localAddress = ReplyFields::receivingIPv4(datagram);
 
+    if (!entry.macAddress.isEmpty())
+        listed.insert(sender + entry.macAddress);
     ReplyFields::logFound(entry);
     emit dataReady(entry);
 }

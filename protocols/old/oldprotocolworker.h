@@ -3,7 +3,9 @@
 #include "basedeviceworker.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 // Old binary discovery protocol: probe, first answer with the MAC address,
 // detail request, detail answer with name, serial number and firmware.
@@ -18,4 +20,12 @@ protected:
     // Keyed by the sender's dotted IPv4 address, so a detail answer finds the
     // MAC address its sender gave in the first answer of the same search.
     QHash<QString, BaseDeviceInfo> deviceTable;
+
+private:
+    // The MAC addresses of the first answers from each sender in this
+    // search. Two or more: devices share the address, and a detail answer,
+    // which carries no MAC address, cannot tell which of them sent it.
+    QHash<QString, QStringList> macsBySender;
+    // Sender and MAC address of every device listed in this search.
+    QSet<QString> listed;
 };

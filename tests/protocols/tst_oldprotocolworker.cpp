@@ -1,3 +1,4 @@
+#include "addressconflicts.h"
 #include "datagrams.h"
 #include "distinctdevices.h"
 #include "old/oldprotocolworker.h"
@@ -60,6 +61,8 @@ private slots:
     void firstAnswerGivesMac();
     void repeatedDetailAnswers();
     void detailBeforeFirstAnswerIsOneDevice();
+    void devicesSharingAnAddress_data();
+    void devicesSharingAnAddress();
     void settingsAreIgnored();
 };
 
@@ -264,6 +267,66 @@ void tst_OldProtocolWorker::detailBeforeFirstAnswerIsOneDevice()
     QCOMPARE(devices.record(0).macAddress, QStringLiteral("02-5c-11-d1-ea-01"));
     QCOMPARE(devices.record(0).serialNumber, padded("X1", 16));
     QCOMPARE(devices.replies(0), 2);
+}
+
+QByteArray firstAnswerWithMac(const char *macHex)
+{
+    return knownFirstAnswer().left(24) + QByteArray::fromHex(macHex);
+}
+
+// Two boxes on one address: a detail answer carries no MAC address, so it
+// cannot say which of them sent it. Each box is listed by its own MAC
+// address, the address is in conflict, and no detail record carries a MAC
+// address of the wrong box.
+void tst_OldProtocolWorker::devicesSharingAnAddress_data()
+{
+    QTest::addColumn<QList<QByteArray>>("datagrams");
+    QTest::addColumn<QStringList>("macs");  // of the records, in order
+
+    const QByteArray firstA = firstAnswerWithMac("02aa00000001");
+    const QByteArray firstB = firstAnswerWithMac("02bb00000002");
+    const QByteArray detailA = detailBytes("01a4", serialX1, nameSensorAbc);
+    const QByteArray detailB = detailBytes("01a5", "58320000000000000000000000000000", nameSensorAbc);
+    const QString macA = QStringLiteral("02-aa-00-00-00-01");
+    const QString macB = QStringLiteral("02-bb-00-00-00-02");
+
+    QTest::addRow("both first answers before the details")
+        << QList<QByteArray>{firstA, firstB, detailA, detailB, detailA, detailB}
+        << QStringList{macA, macB, QString(), QString(), QString(), QString()};
+    QTest::addRow("a detail while one box was known keeps its MAC address")
+        << QList<QByteArray>{firstA, detailA, firstB, detailA, detailB}
+        << QStringList{macA, macB, QString(), QString()};
+    QTest::addRow("the same first answer twice is one box")
+        << QList<QByteArray>{firstA, firstA, detailA} << QStringList{macA};
+    QTest::addRow("identical details, two MAC addresses")
+        << QList<QByteArray>{firstA, firstB, detailA, detailA}
+        << QStringList{macA, macB, QString(), QString()};
+}
+
+void tst_OldProtocolWorker::devicesSharingAnAddress()
+{
+    QFETCH(QList<QByteArray>, datagrams);
+    QFETCH(QStringList, macs);
+
+    OldProtocolWorker worker;
+    QSignalSpy found(&worker, &BaseDeviceWorker::dataReady);
+    const LogCapture log;
+    for (const QByteArray &datagram : std::as_const(datagrams))
+        worker.processIncomingDatagram(datagramFrom(datagram, QStringLiteral("10.0.0.7")));
+
+    QStringList foundMacs;
+    AddressConflicts conflicts;
+    for (const QList<QVariant> &arguments : std::as_const(found)) {
+        const auto info = arguments.at(0).value<BaseDeviceInfo>();
+        QCOMPARE(info.ipAddress, QStringLiteral("10.0.0.7"));
+        QCOMPARE(info.deviceType, 0);
+        foundMacs.append(info.macAddress);
+        conflicts.add(info);
+    }
+    QCOMPARE(foundMacs, macs);
+    const bool twoBoxes = macs.contains(QStringLiteral("02-bb-00-00-00-02"));
+    QCOMPARE(conflicts.inConflict(QStringLiteral("10.0.0.7")), twoBoxes);
+    QCOMPARE(conflicts.devicesAt(QStringLiteral("10.0.0.7")).size(), twoBoxes ? 2 : 1);
 }
 
 void tst_OldProtocolWorker::settingsAreIgnored()
