@@ -29,8 +29,8 @@ QString comparableSerial(const QString &serialNumber)
     return text;
 }
 
-// What an address editor hands on once it holds a typed address: its four
-// numbers; the address rules have already accepted the text.
+// What an address editor hands on: its four numbers, or "..." when it holds
+// nothing (automatic addressing with empty editors).
 QString typedAddress(const QString &text)
 {
     return AddressRules::editorText(text);
@@ -133,39 +133,58 @@ void SetupCommand::checkAddress()
         orvelDevs->sendConfigGet(request.address, ++orvelRequest);
         return;
     }
+    listenAt(request.address, &SetupCommand::onAddressChecked);
+}
+
+void SetupCommand::listenAt(const QString &address, void (SetupCommand::*checked)())
+{
+    listenedAt = address;
+    answeredAtAddress.clear();
     // The probe to the address itself reaches a device behind a router,
     // which the broadcast does not.
-    const QHostAddress address(request.address);
-    orvelDevs->setExtraTargets({address});
-    connect(orvelDevs, &BaseDeviceWorker::dataReady, this, [this, address](const BaseDeviceInfo &info) {
-        if (QHostAddress(RecordWriter::withoutPadding(info.ipAddress)) == address)
+    const QHostAddress host(address);
+    orvelDevs->setExtraTargets({host});
+    connect(orvelDevs, &BaseDeviceWorker::dataReady, this, [this, host](const BaseDeviceInfo &info) {
+        if (QHostAddress(RecordWriter::withoutPadding(info.ipAddress)) == host)
             answeredAtAddress.append(info);
     });
-    QTimer::singleShot(addressCheckMs, Qt::PreciseTimer, this, &SetupCommand::onAddressChecked);
+    QTimer::singleShot(addressCheckMs, Qt::PreciseTimer, this, [this, checked] {
+        if (done)
+            return;
+        static_cast<BaseDeviceWorker *>(orvelDevs)->Stop();
+        disconnect(orvelDevs, &BaseDeviceWorker::dataReady, this, nullptr);
+        (this->*checked)();
+    });
     static_cast<BaseDeviceWorker *>(orvelDevs)->Start();
 }
 
+namespace {
+QList<BaseDeviceInfo> devicesIn(const QList<BaseDeviceInfo> &replies, const QString &address)
+{
+    AddressConflicts conflicts;
+    for (const BaseDeviceInfo &info : replies)
+        conflicts.add(info);
+    return conflicts.devicesAt(address);
+}
+
+QString described(const QList<BaseDeviceInfo> &devices)
+{
+    QStringList texts;
+    for (const BaseDeviceInfo &device : devices)
+        texts.append(AddressConflicts::describe(device));
+    return texts.join(QLatin1String("; "));
+}
+} // namespace
+
 void SetupCommand::onAddressChecked()
 {
-    if (done)
-        return;
-    static_cast<BaseDeviceWorker *>(orvelDevs)->Stop();
-    disconnect(orvelDevs, &BaseDeviceWorker::dataReady, this, nullptr);
-
-    AddressConflicts conflicts;
-    for (const BaseDeviceInfo &info : std::as_const(answeredAtAddress))
-        conflicts.add(info);
-    const QList<BaseDeviceInfo> devices = conflicts.devicesAt(request.address);
-    QStringList described;
-    for (const BaseDeviceInfo &device : devices)
-        described.append(AddressConflicts::describe(device));
-
+    const QList<BaseDeviceInfo> devices = devicesIn(answeredAtAddress, request.address);
     if (devices.size() > 1) {
         fail(ExitStatus::notThatDevice,
              tr("%1: %2 devices answer from this address: %3. Give the others new addresses first; nothing was sent.")
                  .arg(request.address)
                  .arg(devices.size())
-                 .arg(described.join(QLatin1String("; "))));
+                 .arg(described(devices)));
         return;
     }
     if (!request.expectedSerial.isEmpty()) {
@@ -178,10 +197,12 @@ void SetupCommand::onAddressChecked()
         if (comparableSerial(devices.first().serialNumber) != comparableSerial(request.expectedSerial)) {
             fail(ExitStatus::notThatDevice,
                  tr("%1: the device answering from this address is %2, not serial number %3; nothing was sent.")
-                     .arg(request.address, described.first(), RecordWriter::visibleText(request.expectedSerial)));
+                     .arg(request.address, described(devices), RecordWriter::visibleText(request.expectedSerial)));
             return;
         }
     }
+    if (!devices.isEmpty())
+        checkedDevice = devices.first();
     orvelDevs->sendConfigGet(request.address, ++orvelRequest);
 }
 
@@ -199,15 +220,60 @@ void SetupCommand::onSettingsArrived(quint64 answered, const JsonData &data)
         return;
     }
 
+    reported = data;
+    // The settings go to the address the device reports, read as the
+    // address rules read it: the connection must not take 010 for octal.
+    const QString canonical = AddressRules::canonical(data.address);
+    writeAddress = canonical.isNull() ? data.address : canonical;
+    // A device that reports no address cannot be written; the connection
+    // says so itself.
+    if (!request.checkAddress || writeAddress == request.address || data.address.isEmpty()) {
+        writeSettings();
+        return;
+    }
+    // Another address than the one checked: whoever answers there gets the
+    // write, so it is checked the same way before a byte goes out.
+    if (canonical.isNull()) {
+        fail(ExitStatus::notThatDevice,
+             tr("%1: the device reports \"%2\" as its address, which is not an IPv4 address; nothing was written.")
+                 .arg(request.address, RecordWriter::visibleText(data.address)));
+        return;
+    }
+    listenAt(writeAddress, &SetupCommand::onReportedAddressChecked);
+}
+
+void SetupCommand::onReportedAddressChecked()
+{
+    const QList<BaseDeviceInfo> devices = devicesIn(answeredAtAddress, writeAddress);
+    if (devices.size() > 1) {
+        fail(ExitStatus::notThatDevice,
+             tr("%1: the device reports %2 as its address, and %3 devices answer from there: %4. Give the others new "
+                "addresses first; nothing was written.")
+                 .arg(request.address, writeAddress)
+                 .arg(devices.size())
+                 .arg(described(devices)));
+        return;
+    }
+    if (devices.size() == 1 && checkedDevice && AddressConflicts::distinct(*checkedDevice, devices.first())) {
+        fail(ExitStatus::notThatDevice,
+             tr("%1: the device reports %2 as its address, where another device answers: %3; nothing was written.")
+                 .arg(request.address, writeAddress, described(devices)));
+        return;
+    }
+    writeSettings();
+}
+
+void SetupCommand::writeSettings()
+{
     // Built as the settings dialog builds it from the same answer: the
     // editors hold what the device reported, the new values replace them.
     auto config = QSharedPointer<OrvelDevsConfig>::create();
-    config->deviceAddress = data.address;
+    config->deviceAddress = writeAddress;
     if (request.automatic) {
         config->ipMode = 1;
-        config->ipAddress = AddressRules::editorText(data.address);
-        config->subnetMask = AddressRules::editorText(data.netmask);
-        config->gateway = AddressRules::editorText(data.gateway);
+        config->ipAddress = AddressRules::editorText(reported.address);
+        config->subnetMask = AddressRules::editorText(reported.netmask);
+        config->gateway = AddressRules::editorText(reported.gateway);
     } else {
         config->ipMode = 0;
         config->ipAddress = typedAddress(request.ipAddress);

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QObject>
 
+#include <optional>
+
 class QTimer;
 class TavikWorker;
 
@@ -31,8 +33,12 @@ private:
     void startTavik();
     void startOrvelDevs();
     void checkAddress();
+    // Who answers from `address`, for addressCheckMs; then `checked` runs.
+    void listenAt(const QString &address, void (SetupCommand::*checked)());
     void onAddressChecked();
+    void onReportedAddressChecked();
     void onSettingsArrived(quint64 answered, const JsonData &data);
+    void writeSettings();
     void onOrvelDevsApplied(quint64 answered, const QString &status);
     void onOrvelDevsFailed(quint64 failed, OrvelDevsWorker::Failure reason, const QString &message);
     void succeed(const QString &line);
@@ -42,7 +48,12 @@ private:
     TavikWorker *tavik = nullptr;
     OrvelDevsWorker *orvelDevs = nullptr;
     QTimer *confirmationTimer = nullptr;
-    QList<BaseDeviceInfo> answeredAtAddress;  // the check's replies from the address
+    QString listenedAt;  // the address the check listens at
+    QList<BaseDeviceInfo> answeredAtAddress;  // the check's replies from it
+    // The device the check found at the typed address, if one answered.
+    std::optional<BaseDeviceInfo> checkedDevice;
+    JsonData reported;  // the device's settings, as config.get gave them
+    QString writeAddress;  // where config.set goes: the address the device reports
     quint64 orvelRequest = 0;  // the request under way; a late outcome of an earlier one is not ours
     bool done = false;
 };

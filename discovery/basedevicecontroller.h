@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QSharedPointer>
 
+#include <functional>
+
 class BaseDeviceWorker;
 class QSemaphore;
 class QThread;
@@ -38,6 +40,12 @@ public:
     // A sentence the "Error" box adds until the next setup: why the device
     // being set up may be out of reach.
     void setErrorNote(const QString &note) { errorNote = note; }
+    // Asked before settings are written to `address` on the device's behalf
+    // (an OrvelDevs device takes them at the address it reports, which may
+    // not be where it was found): false when nothing may be written there;
+    // the guard has told the user why.
+    using WriteGuard = std::function<bool(QWidget *parent, const BaseDeviceInfo &device, const QString &address)>;
+    void setWriteGuard(const WriteGuard &guard) { writeGuard = guard; }
 
 public slots:
     virtual void SettingsApplied(QString msg) = 0;
@@ -55,6 +63,7 @@ protected:
     // opens window-modal over the active window without blocking.
     static void showInformation(const QString &title, const QString &text, const QString &informativeText);
 
+    WriteGuard writeGuard;
     BaseDeviceWorker *worker = nullptr;
     QThread *thread = nullptr;
 

@@ -91,6 +91,12 @@ void DeviceManager::setExtraTargets(const QList<QHostAddress> &targets)
         controller->setExtraTargets(targets);
 }
 
+void DeviceManager::setWriteGuard(const std::function<bool(QWidget *, const BaseDeviceInfo &, const QString &)> &guard)
+{
+    for (BaseDeviceController *controller : std::as_const(controllers))
+        controller->setWriteGuard(guard);
+}
+
 void DeviceManager::onGlobalTimeout()
 {
     // The search has logged its end and stopped every family already.

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QObject>
 
+#include <functional>
+
 class BaseDeviceController;
 class QWidget;
 
@@ -35,6 +37,8 @@ public:
     void openSetup(QWidget *parent, BaseDeviceInfo info, const QString &errorNote);
     // Addresses every family's probes also go to from the next search on.
     void setExtraTargets(const QList<QHostAddress> &targets);
+    // Every family's check before it writes settings (BaseDeviceController::setWriteGuard).
+    void setWriteGuard(const std::function<bool(QWidget *, const BaseDeviceInfo &, const QString &)> &guard);
 
 signals:
     void startAll();

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "addressrules.h"
 #include "alsosearchat.h"
 #include "devicelist.h"
 #include "devicemanager.h"
@@ -68,6 +69,10 @@ MainWindow::MainWindow(QWidget *parent)
     manager = new DeviceManager;
     for (BaseDeviceController *controller : FamilyControllers::create())
         manager->addController(controller);
+    manager->setWriteGuard([this](QWidget *parent, const BaseDeviceInfo &device, const QString &address) {
+        return SetupGuard::mayWriteAt(parent ? parent : this, device, address,
+                                      deviceList->devicesAt(AddressRules::canonical(address)));
+    });
 
     Settings *settings = Settings::instance();
     deviceList = new DeviceList(ui->treeResults, settings->value(headerStateKey).toByteArray());

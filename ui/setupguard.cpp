@@ -1,6 +1,7 @@
 #include "setupguard.h"
 
 #include "addressconflicts.h"
+#include "addressrules.h"
 #include "recordwriter.h"
 
 #include <QCoreApplication>
@@ -41,6 +42,52 @@ QMessageBox *refuse(QWidget *parent, const BaseDeviceInfo &device, const QList<B
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
     return box;
+}
+
+bool mayWriteAt(QWidget *parent, const BaseDeviceInfo &device, const QString &address,
+                const QList<BaseDeviceInfo> &there)
+{
+    const QString canonical = AddressRules::canonical(address);
+    // A device that reports no address cannot be written; the connection
+    // says so itself.
+    if (canonical == RecordWriter::withoutPadding(device.ipAddress) || address.isEmpty())
+        return true;
+    QList<BaseDeviceInfo> others;
+    for (const BaseDeviceInfo &other : there) {
+        if (AddressConflicts::distinct(other, device))
+            others.append(other);
+    }
+    if (!canonical.isNull() && others.isEmpty())
+        return true;
+
+    const QString reported = RecordWriter::visibleText(canonical.isNull() ? address : canonical);
+    QString text;
+    QString devices = QCoreApplication::translate("SetupGuard", "This device: %1").arg(AddressConflicts::describe(device));
+    if (canonical.isNull()) {
+        text = QCoreApplication::translate("SetupGuard",
+                                           "The device reports \"%1\" as its address, which is not an IPv4 address. "
+                                           "Its settings were not written.")
+                   .arg(reported);
+    } else {
+        text = QCoreApplication::translate("SetupGuard",
+                                           "The device reports %1 as its address, and other devices answer from %1. "
+                                           "Its settings were not written: they would reach whichever device answers "
+                                           "first.")
+                   .arg(reported);
+        for (const BaseDeviceInfo &other : std::as_const(others))
+            devices += QLatin1String("\n") + QCoreApplication::translate("SetupGuard", "Also at %1: %2")
+                                                 .arg(reported, AddressConflicts::describe(other));
+    }
+    auto *box = new QMessageBox(QMessageBox::Warning, QCoreApplication::translate("SetupGuard", "Address in conflict"),
+                                text, QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("reportedAddressRefusal"));
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(devices);
+    if (auto *informative = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    return false;
 }
 
 QString unreachableNote(const QList<WorkstationNetwork> &missed)

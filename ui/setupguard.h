@@ -22,6 +22,13 @@ bool setsByAddress(const BaseDeviceInfo &device);
 // deletes itself on close.
 QMessageBox *refuse(QWidget *parent, const BaseDeviceInfo &device, const QList<BaseDeviceInfo> &others);
 
+// Before settings are written to `address` for the device (an OrvelDevs
+// device is written at the address it reports): true when no other device of
+// `there`, the devices heard at that address, would take the write. Else the
+// box that refuses it is open over parent and nothing may be written.
+bool mayWriteAt(QWidget *parent, const BaseDeviceInfo &device, const QString &address,
+                const QList<BaseDeviceInfo> &there);
+
 // The sentence a failed setup adds: the networks the device lies outside.
 QString unreachableNote(const QList<WorkstationNetwork> &missed);
 

@@ -67,9 +67,15 @@ void OrvelDevsController::openSetupDialog(QWidget *parent, BaseDeviceInfo info)
                                   waitingDialog.clear();
                                   dialog->deleteLater();
                               });
-    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+    connect(dialog, &QDialog::accepted, this, [this, dialog, info] {
+        const ConfigPtr config = dialog->config();
+        // The write goes to the address the device reported, which is
+        // checked as the device's own address was before the dialog opened.
+        const auto settings = qSharedPointerDynamicCast<OrvelDevsConfig>(config);
+        if (writeGuard && settings && !writeGuard(dialog->parentWidget(), info, settings->deviceAddress))
+            return;
         pendingWrite = ++lastConfigSet;
-        emit sendConfigSet(dialog->config(), pendingWrite);
+        emit sendConfigSet(config, pendingWrite);
     });
 
     emit sendConfigGet(info.ipAddress, request);

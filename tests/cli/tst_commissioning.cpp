@@ -92,6 +92,10 @@ private slots:
     void guardLetsThroughOnceMoved_data();
     void guardLetsThroughOnceMoved();
     void routedDeviceIsNotOutside();
+    void typedAddressIsDecimal_data();
+    void typedAddressIsDecimal();
+    void reportedAddressIsChecked_data();
+    void reportedAddressIsChecked();
 
 private:
     QTemporaryDir home;
@@ -242,6 +246,141 @@ void tst_Commissioning::routedDeviceIsNotOutside()
                                             QStringLiteral("--serial"), QStringLiteral("8"), QStringLiteral("--automatic")});
     QCOMPARE(set.exitCode, 0);
     QVERIFY(far.waitForLine(QStringLiteral("probe orvel probe from 10.231.0.1:"), mark));
+}
+
+// An address typed with leading zeros is the address a person reads, not
+// the octal one a system call would make of it: the check, the connection and
+// the messages all name 10.232.0.50, and the box at .40 is never reached.
+void tst_Commissioning::typedAddressIsDecimal_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("said");  // on stdout or stderr
+
+    const QStringList automatic{QStringLiteral("--automatic")};
+    const QString lastOctet = QStringLiteral("10.232.0.050");
+    QTest::addRow("set, last octet 050")
+        << QStringList{QStringLiteral("set"), QStringLiteral("orveldevs"), lastOctet} + automatic << 0
+        << QByteArray("10.232.0.50: settings applied");
+    QTest::addRow("set, every octet padded")
+        << QStringList{QStringLiteral("set"), QStringLiteral("orveldevs"), QStringLiteral("010.232.000.050")} + automatic
+        << 0 << QByteArray("10.232.0.50: settings applied");
+    QTest::addRow("set, --serial")
+        << QStringList{QStringLiteral("set"), QStringLiteral("orveldevs"), lastOctet, QStringLiteral("--serial"),
+                       QStringLiteral("1")} + automatic
+        << 0 << QByteArray("10.232.0.50: settings applied");
+    QTest::addRow("set, --serial of the box at .40")
+        << QStringList{QStringLiteral("set"), QStringLiteral("orveldevs"), lastOctet, QStringLiteral("--serial"),
+                       QStringLiteral("2")} + automatic
+        << 5 << QByteArray("10.232.0.50: the device answering from this address is orveldevs, serial number 00000001");
+    QTest::addRow("set, --no-check")
+        << QStringList{QStringLiteral("set"), QStringLiteral("orveldevs"), QStringLiteral("10.232.00.50"),
+                       QStringLiteral("--no-check")} + automatic
+        << 0 << QByteArray("10.232.0.50: settings applied");
+    QTest::addRow("set, fixed values padded")
+        << QStringList{QStringLiteral("set"), QStringLiteral("orveldevs"), lastOctet, QStringLiteral("--ip"),
+                       QStringLiteral("10.232.000.077"), QStringLiteral("--mask"), QStringLiteral("255.255.224.000"),
+                       QStringLiteral("--gateway"), QStringLiteral("010.232.031.254")}
+        << 0 << QByteArray("10.232.0.50: settings applied");
+    QTest::addRow("get") << QStringList{QStringLiteral("get"), lastOctet} << 0
+                         << QByteArray(R"("address":"10.232.0.50")");
+    QTest::addRow("get, four digits refused") << QStringList{QStringLiteral("get"), QStringLiteral("10.232.0.0050")} << 2
+                                              << QByteArray("not an IPv4 address: 10.232.0.0050");
+    QTest::addRow("set, octet 256 refused")
+        << QStringList{QStringLiteral("set"), QStringLiteral("orveldevs"), QStringLiteral("10.232.0.256")} + automatic << 2
+        << QByteArray("not an IPv4 address: 10.232.0.256");
+}
+
+void tst_Commissioning::typedAddressIsDecimal()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, said);
+    Simulator simulator;
+    QVERIFY2(simulator.start({QStringLiteral("--device"), orvel(shared, 1), QStringLiteral("--device"),
+                              orvel(QStringLiteral("10.232.0.40"), 2)}),
+             qPrintable(simulator.errors()));
+    const int mark = simulator.mark();
+
+    const CliRun run = runCli(home.path(), arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2((run.out + run.err).contains(said), (run.out + run.err).constData());
+    if (exitCode == 0)
+        QVERIFY(simulator.waitForLine(QStringLiteral("connection %1 from ").arg(shared), mark));
+    if (arguments.contains(QStringLiteral("--ip"))) {
+        QVERIFY(simulator.waitForLine(QStringLiteral("rpc %1 reboot ").arg(shared), mark));
+        const QStringList written = simulator.linesStartingWith(QStringLiteral("rpc %1 config.set ").arg(shared), mark);
+        QCOMPARE(written.size(), 1);
+        QVERIFY2(written.first().contains(QStringLiteral(
+                     R"("inet_ipmode":0, "inet_address":"10.232.0.77", "inet_netmask":"255.255.224.0", )"
+                     R"("inet_gateway":"10.232.31.254"})")),
+                 qPrintable(written.first()));
+    }
+    QCOMPARE(simulator.linesStartingWith(QStringLiteral("connection 10.232.0.40 "), mark), QStringList());
+    if (exitCode != 0)
+        QCOMPARE(simulator.linesStartingWith(QStringLiteral("rpc "), mark), QStringList());
+}
+
+// config.set goes to the address the device reports. Where that is not the
+// address checked, whoever answers there is checked too before a byte of the
+// settings goes out.
+void tst_Commissioning::reportedAddressIsChecked_data()
+{
+    QTest::addColumn<QStringList>("devices");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("said");
+    QTest::addColumn<QString>("writtenAt");  // where config.set went; empty: nowhere
+
+    const QString reportsShared = orvel(QStringLiteral("10.232.0.60"), 3, QStringLiteral(",reported=10.232.0.50,shared=yes"));
+    QTest::addRow("reports an address two boxes share")
+        << QStringList{QStringLiteral("--device"), orvel(shared, 1), QStringLiteral("--device"),
+                       orvel(shared, 2, QStringLiteral(",shared=yes")), QStringLiteral("--device"), reportsShared}
+        << QStringList() << 5 << QByteArray("reports 10.232.0.50 as its address, and 2 devices answer from there")
+        << QString();
+    QTest::addRow("reports the address of another box")
+        << QStringList{QStringLiteral("--device"), orvel(shared, 1), QStringLiteral("--device"), reportsShared}
+        << QStringList() << 5
+        << QByteArray("reports 10.232.0.50 as its address, where another device answers: orveldevs, serial number 00000001")
+        << QString();
+    QTest::addRow("reports the address of another box, --serial of its own")
+        << QStringList{QStringLiteral("--device"), orvel(shared, 1), QStringLiteral("--device"), reportsShared}
+        << QStringList{QStringLiteral("--serial"), QStringLiteral("3")} << 5
+        << QByteArray("where another device answers") << QString();
+    QTest::addRow("reports a free address")
+        << QStringList{QStringLiteral("--device"),
+                       orvel(QStringLiteral("10.232.0.60"), 3, QStringLiteral(",reported=10.232.0.70"))}
+        << QStringList() << 0 << QByteArray("settings applied") << QStringLiteral("10.232.0.70");
+    QTest::addRow("--no-check takes the risk")
+        << QStringList{QStringLiteral("--device"), orvel(shared, 1), QStringLiteral("--device"), reportsShared}
+        << QStringList{QStringLiteral("--no-check")} << 0 << QByteArray("settings applied") << shared;
+}
+
+void tst_Commissioning::reportedAddressIsChecked()
+{
+    QFETCH(QStringList, devices);
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, said);
+    QFETCH(QString, writtenAt);
+    Simulator simulator;
+    QVERIFY2(simulator.start(devices), qPrintable(simulator.errors()));
+    const int mark = simulator.mark();
+
+    const CliRun run = runCli(home.path(), QStringList{QStringLiteral("set"), QStringLiteral("orveldevs"),
+                                                       QStringLiteral("10.232.0.60"), QStringLiteral("--automatic")}
+                                               + options);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2((run.out + run.err).contains(said), (run.out + run.err).constData());
+    // The settings were read where the device was found.
+    QVERIFY(simulator.waitForLine(QStringLiteral("rpc 10.232.0.60 config.get "), mark));
+    if (writtenAt.isEmpty()) {
+        QVERIFY2(run.err.contains("nothing was written"), run.err.constData());
+        QCOMPARE(simulator.linesStartingWith(QStringLiteral("rpc "), mark).filter(QStringLiteral(" config.set ")), QStringList());
+        QCOMPARE(simulator.linesStartingWith(QStringLiteral("rpc "), mark).filter(QStringLiteral(" reboot")), QStringList());
+    } else {
+        QVERIFY(simulator.waitForLine(QStringLiteral("rpc %1 reboot ").arg(writtenAt), mark));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Commissioning)

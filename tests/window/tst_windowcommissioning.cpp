@@ -6,10 +6,12 @@
 #include "settings.h"
 #include "shownwindow.h"
 #include "simulator.h"
+#include "orveldevssetupdlg.h"
 #include "taviksetupdlg.h"
 
 #include <QListWidget>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
@@ -68,6 +70,7 @@ private slots:
     void cleanup() { closeDialogs(); }
     void conflictedRowsAndRefusedSetup();
     void outsideDeviceErrorSaysWhy();
+    void reportedAddressInConflictIsNotWritten();
     void alsoSearchAtReachesRoutedDevice();
     void alsoSearchAtRefusesMalformed();
 };
@@ -117,6 +120,44 @@ void tst_WindowCommissioning::conflictedRowsAndRefusedSetup()
     w.tree()->setCurrentItem(rowOf(w, shared, QStringLiteral("TV000050")));
     w.child<QPushButton>("pushSetup")->click();
     QTRY_VERIFY(visibleTopLevel<TavikSetupDlg>());
+}
+
+// The settings go to the address the device reports. A box alone at .60
+// that reports the shared .50 would have its settings taken by whichever
+// box answers there: the write is refused, and nothing reaches .50.
+void tst_WindowCommissioning::reportedAddressInConflictIsNotWritten()
+{
+    Simulator simulator;
+    QVERIFY2(simulator.start({batch.at(0), batch.at(1), batch.at(2), batch.at(3), QStringLiteral("--device"),
+                              QStringLiteral("family=orvel,ip=10.232.0.61,name=Liar,serial=4,fw=1.a,"
+                                             "mac=02:53:0a:e8:00:04,reported=10.232.0.50,shared=yes")}),
+             qPrintable(simulator.errors()));
+    ShownWindow w;
+    QTRY_COMPARE_WITH_TIMEOUT(w.tree()->topLevelItemCount(), 5, 5000);
+    w.stop()->click();
+
+    const int mark = simulator.mark();
+    w.tree()->setCurrentItem(rowOf(w, QStringLiteral("10.232.0.61"), QStringLiteral("00000004")));
+    w.child<QPushButton>("pushSetup")->click();
+    OrvelDevsSetupDlg *dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = visibleTopLevel<OrvelDevsSetupDlg>()), 5000);
+    dialog->findChild<QRadioButton *>(QStringLiteral("radioAuto"))->setChecked(true);
+    dialog->accept();
+
+    QMessageBox *box = nullptr;
+    QTRY_VERIFY((box = visibleTopLevel<QMessageBox>()));
+    QCOMPARE(box->objectName(), QStringLiteral("reportedAddressRefusal"));
+    QCOMPARE(box->text(), QStringLiteral("The device reports 10.232.0.50 as its address, and other devices answer from "
+                                         "10.232.0.50. Its settings were not written: they would reach whichever device "
+                                         "answers first."));
+    QVERIFY2(box->informativeText().contains(QStringLiteral("This device: orveldevs, serial number 00000004")),
+             qPrintable(box->informativeText()));
+    QVERIFY(box->informativeText().contains(QStringLiteral("Also at 10.232.0.50: orveldevs, serial number 00000001")));
+    QVERIFY(box->informativeText().contains(QStringLiteral("Also at 10.232.0.50: orveldevs, serial number 00000002")));
+    box->close();
+    QTest::qWait(300);
+    QCOMPARE(simulator.linesStartingWith(QStringLiteral("rpc "), mark).filter(QStringLiteral(" config.set ")), QStringList());
+    QCOMPARE(simulator.linesStartingWith(QStringLiteral("connection 10.232.0.50 "), mark), QStringList());
 }
 
 void tst_WindowCommissioning::outsideDeviceErrorSaysWhy()
