@@ -448,11 +448,12 @@ void tst_DeviceListView::marksFollowTheAddress()
     QCOMPARE(l.markOf(pumpFromItsNetwork), QStringLiteral("warning"));
 
     // A row that moved keeps the mark of its new address, whatever comes to
-    // its old one.
+    // its old one; the device left that address, so what comes there is
+    // alone.
     QTreeWidgetItem *boilerRow = l.list->addRecord(boilerAt20);
     l.list->updateRecord(boilerRow, boilerAt21);
     l.add({secondAt20});
-    QCOMPARE(l.markOf(secondAt20), QStringLiteral("warning"));
+    QCOMPARE(l.markOf(secondAt20), QStringLiteral("none"));
     QCOMPARE(l.markOf(boilerAt21), QStringLiteral("none"));
     QCOMPARE(DeviceList::recordOf(boilerRow).ipAddress, boilerAt21.ipAddress);
     QCOMPARE(boilerRow->data(DeviceList::IpColumn, Qt::UserRole).value<BaseDeviceInfo>().ipAddress, boilerAt21.ipAddress);

@@ -26,7 +26,7 @@ struct Watched
     {
         tree.setColumnCount(DeviceList::ColumnCount);
         list = new DeviceList(&tree, QByteArray());
-        list->setOutsideNetworks(OutsideNetworks({{QHostAddress(QStringLiteral("10.231.0.1")), 16},
+        list->setOutsideNetworks(OutsideNetworks({{QHostAddress(QStringLiteral("10.231.0.1")), 8},
                                                   {QHostAddress(QStringLiteral("192.168.1.5")), 24},
                                                   {QHostAddress(QStringLiteral("10.20.0.9")), 16}}));
         watch = new ListWatch(list, &tree);

@@ -128,12 +128,14 @@ void tst_WindowCommissioning::conflictedRowsAndRefusedSetup()
 void tst_WindowCommissioning::reportedAddressInConflictIsNotWritten()
 {
     Simulator simulator;
-    QVERIFY2(simulator.start({batch.at(0), batch.at(1), batch.at(2), batch.at(3), QStringLiteral("--device"),
-                              QStringLiteral("family=orvel,ip=10.232.0.61,name=Liar,serial=4,fw=1.a,"
-                                             "mac=02:53:0a:e8:00:04,reported=10.232.0.50,shared=yes")}),
+    // The two OrvelDevs boxes and the Tavik device on .50, and the box at .61.
+    QVERIFY2(simulator.start(batch.mid(0, 6)
+                             + QStringList{QStringLiteral("--device"),
+                                           QStringLiteral("family=orvel,ip=10.232.0.61,name=Liar,serial=4,fw=1.a,"
+                                                          "mac=02:53:0a:e8:00:04,reported=10.232.0.50,shared=yes")}),
              qPrintable(simulator.errors()));
     ShownWindow w;
-    QTRY_COMPARE_WITH_TIMEOUT(w.tree()->topLevelItemCount(), 5, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.tree()->topLevelItemCount(), 4, 5000);
     w.stop()->click();
 
     const int mark = simulator.mark();
