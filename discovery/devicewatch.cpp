@@ -20,6 +20,19 @@ QString keyPart(const QString &text)
     return u'|' % QString::number(trimmed.size()) % u':' % trimmed;
 }
 
+// A MAC address of zeros is no MAC address of the box's own.
+bool zeroMac(const BaseDeviceInfo &info)
+{
+    bool digits = false;
+    for (const QChar c : RecordWriter::withoutPadding(info.macAddress)) {
+        if (c == u'0')
+            digits = true;
+        else if (c.isLetterOrNumber())
+            return false;
+    }
+    return digits;
+}
+
 } // namespace
 
 const QList<QLatin1String> &DeviceWatch::comparedFields()
@@ -55,6 +68,10 @@ QString DeviceWatch::familyAndSerial(const BaseDeviceInfo &info)
 
 QString DeviceWatch::identity(const BaseDeviceInfo &info)
 {
+    // Boxes that report zeros may share the serial number too (OrvelDevs
+    // gives one byte of it): what else they report tells them apart.
+    if (zeroMac(info))
+        return familyAndSerial(info) % keyPart(info.macAddress) % keyPart(info.name) % keyPart(info.firmwareVersion);
     return familyAndSerial(info) % keyPart(info.macAddress);
 }
 
@@ -126,9 +143,11 @@ DeviceWatch::Heard DeviceWatch::heard(const BaseDeviceInfo &reply, const QDateTi
     }
     if (!heard.changes.isEmpty()) {
         const QString mac = device.record.macAddress;
+        unindex(id, device.record);
         device.record = reply;
         if (!hasMac(reply))
             device.record.macAddress = mac;
+        index(id, device.record);
     }
     return heard;
 }

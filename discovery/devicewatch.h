@@ -13,7 +13,8 @@
 // record. The window's "Keep searching" and skelvo-cli watch share it.
 //
 // A device is its family, serial number and MAC address, so a new address,
-// name or firmware is a change of the device, not another device. An
+// name or firmware is a change of the device, not another device. A MAC
+// address of zeros is none: such a device is also its name and firmware. An
 // old-family reply without a MAC address (its detail answer came before its
 // first answer) belongs to the device of the same family and serial number,
 // which takes the MAC address when a reply brings one.

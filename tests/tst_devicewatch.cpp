@@ -82,6 +82,18 @@ void tst_DeviceWatch::heardAgain_data()
         << record(0, "10.232.0.11", "OLD-DEV-1", "OLDSN1", "4.20", "02-50-0a-e8-00-0b")
         << record(0, "10.232.0.12", "OLD-DEV-1", "OLDSN1", "4.20", "") << true
         << QStringList{QStringLiteral("ip=10.232.0.11")} << false << QStringLiteral("02-50-0a-e8-00-0b");
+    // OrvelDevs boxes give one byte of their serial number; without a MAC
+    // address of their own, name and firmware tell them apart.
+    const BaseDeviceInfo zeroPump = record(3, "10.232.0.41", "Pump", "0000002A", "1.a", "00-00-00-00-00-00");
+    QTest::addRow("MAC address of zeros, same serial number, another name is another device")
+        << zeroPump << record(3, "10.232.0.41", "Valve", "0000002A", "1.a", "00-00-00-00-00-00") << false
+        << QStringList() << false << QStringLiteral("00-00-00-00-00-00");
+    QTest::addRow("MAC address of zeros, same serial number, another firmware is another device")
+        << zeroPump << record(3, "10.232.0.41", "Pump", "0000002A", "1.b", "00:00:00:00:00:00") << false
+        << QStringList() << false << QStringLiteral("00-00-00-00-00-00");
+    QTest::addRow("MAC address of zeros, moved: the same device")
+        << zeroPump << record(3, "10.232.0.77", "Pump", "0000002A", "1.a", "00-00-00-00-00-00") << true
+        << QStringList{QStringLiteral("ip=10.232.0.41")} << false << QStringLiteral("00-00-00-00-00-00");
 }
 
 void tst_DeviceWatch::heardAgain()
