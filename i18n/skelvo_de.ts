@@ -909,6 +909,18 @@ Jeder Start sendet Suchanfragen als Broadcast über alle Netzwerkschnittstellen.
         <source>%1: the device answering from this address is %2, not serial number %3; nothing was sent.</source>
         <translation>%1: Unter dieser Adresse antwortet %2, nicht die Seriennummer %3; es wurde nichts gesendet.</translation>
     </message>
+    <message>
+        <source>%1: the device reports &quot;%2&quot; as its address, which is not an IPv4 address; nothing was written.</source>
+        <translation>%1: Das Gerät meldet &quot;%2&quot; als seine Adresse, und das ist keine IPv4-Adresse; es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>%1: the device reports %2 as its address, and %3 devices answer from there: %4. Give the others new addresses first; nothing was written.</source>
+        <translation>%1: Das Gerät meldet %2 als seine Adresse, und dort antworten %3 Geräte: %4. Geben Sie zuerst den anderen neue Adressen; es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>%1: the device reports %2 as its address, where another device answers: %3; nothing was written.</source>
+        <translation>%1: Das Gerät meldet %2 als seine Adresse, unter der ein anderes Gerät antwortet: %3; es wurde nichts geschrieben.</translation>
+    </message>
 </context>
 <context>
     <name>SetupGuard</name>
@@ -935,6 +947,14 @@ Jeder Start sendet Suchanfragen als Broadcast über alle Netzwerkschnittstellen.
     <message>
         <source>The device is not in this computer&apos;s network %1, so it cannot be reached until it has an address there.</source>
         <translation>Das Gerät ist nicht im Netz %1 dieses Computers und daher unerreichbar, bis es dort eine Adresse hat.</translation>
+    </message>
+    <message>
+        <source>The device reports &quot;%1&quot; as its address, which is not an IPv4 address. Its settings were not written.</source>
+        <translation>Das Gerät meldet &quot;%1&quot; als seine Adresse, und das ist keine IPv4-Adresse. Seine Einstellungen wurden nicht geschrieben.</translation>
+    </message>
+    <message>
+        <source>The device reports %1 as its address, and other devices answer from %1. Its settings were not written: they would reach whichever device answers first.</source>
+        <translation>Das Gerät meldet %1 als seine Adresse, und unter %1 antworten andere Geräte. Seine Einstellungen wurden nicht geschrieben: Sie erreichten dasjenige Gerät, das zuerst antwortet.</translation>
     </message>
 </context>
 <context>
