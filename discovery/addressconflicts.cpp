@@ -90,6 +90,11 @@ QString AddressConflicts::describe(const BaseDeviceInfo &device)
     const QString mac = RecordWriter::visibleText(device.macAddress);
     if (mac.isEmpty())
         return tr("%1, serial number %2").arg(family, serial);
+    // Zeros tell no box from another: what does is said too.
+    if (macKey(device.macAddress).isEmpty())
+        return tr("%1, serial number %2, MAC address %3, name %4, firmware %5")
+            .arg(family, serial, mac, RecordWriter::visibleText(device.name),
+                 RecordWriter::visibleText(device.firmwareVersion));
     return tr("%1, serial number %2, MAC address %3").arg(family, serial, mac);
 }
 

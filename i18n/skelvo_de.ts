@@ -11,6 +11,10 @@
         <source>%1, serial number %2, MAC address %3</source>
         <translation>%1, Seriennummer %2, MAC-Adresse %3</translation>
     </message>
+    <message>
+        <source>%1, serial number %2, MAC address %3, name %4, firmware %5</source>
+        <translation>%1, Seriennummer %2, MAC-Adresse %3, Name %4, Firmware %5</translation>
+    </message>
 </context>
 <context>
     <name>AlsoSearchAt</name>

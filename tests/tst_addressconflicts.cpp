@@ -158,6 +158,10 @@ void tst_AddressConflicts::othersAreTheDevicesBesideTheRecord()
     QCOMPARE(AddressConflicts::describe(conflicts.othersThan(second).first()),
              QStringLiteral("orveldevs, serial number 0000002A, MAC address 02-53-0A-E8-00-2A"));
     QVERIFY(conflicts.othersThan(reply(DeviceType::OrvelDevs, QStringLiteral("10.9.9.9"), QStringLiteral("1"), QString())).isEmpty());
+    // Boxes whose MAC address is zeros are told apart by their name and firmware.
+    QCOMPARE(AddressConflicts::describe(reply(DeviceType::OrvelDevs, factoryAddress, QStringLiteral("00000007"),
+                                              QStringLiteral("00-00-00-00-00-00"))),
+             QStringLiteral("orveldevs, serial number 00000007, MAC address 00-00-00-00-00-00, name Box, firmware 1.0"));
 }
 
 void tst_AddressConflicts::heardThroughEveryAddress()
