@@ -14,7 +14,9 @@
 namespace {
 
 constexpr int rounds = 5;
-constexpr int idleMs = 2000;  // RSS is read this long after the first datagram
+// RSS is read this long after the first datagram: once the program's first
+// search (8 s) has ended.
+constexpr int afterSearchMs = 9000;
 
 qint64 monotonicNs()
 {
@@ -49,8 +51,10 @@ int listen(int argc, char **argv)
 } // namespace
 
 // Process start to the first datagram seen in the lab, and resident memory
-// once started: the program against a bare window of the same size. Both run
-// in the workstation namespace on the offscreen platform.
+// after a search: the program (its first probe) against a bare window of the
+// same size (a datagram once it has shown itself). Both run in the
+// workstation namespace on the platform the environment names: scripts/bench.sh
+// gives them an X server of their own (Xvfb), as a user's desktop would.
 class bench_Startup : public QObject
 {
     Q_OBJECT
@@ -110,7 +114,6 @@ void bench_Startup::startup()
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
 
@@ -126,7 +129,7 @@ void bench_Startup::startup()
         }
         startMs << double(arrived - started) / 1e6;
 
-        QThread::msleep(idleMs);
+        QThread::msleep(afterSearchMs);
         memoryBytes << 1024.0 * double(BenchLab::rssKiB(process.processId()));
         QVERIFY(memoryBytes.last() > 0);
         process.terminate();

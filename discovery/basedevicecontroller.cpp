@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QSemaphore>
 #include <QThread>
 
 #if defined(__SANITIZE_THREAD__)
@@ -81,17 +80,42 @@ void BaseDeviceController::startWorkerThread()
     thread->start(QThread::InheritPriority);
 }
 
-void BaseDeviceController::openSocketsAhead(const QSharedPointer<QSemaphore> &opened)
+SocketsOpening::SocketsOpening(int families, int waitMs)
+    : left(families)
+    , deadline(waitMs)
 {
-    if (!worker || !thread) {
-        opened->release();
+}
+
+void SocketsOpening::openedAndWait()
+{
+    QMutexLocker locker(&mutex);
+    if (--left <= 0) {
+        allOpened.wakeAll();
         return;
     }
+    while (left > 0 && !deadline.hasExpired())
+        allOpened.wait(&mutex, deadline);
+}
+
+void SocketsOpening::skip()
+{
+    QMutexLocker locker(&mutex);
+    if (--left <= 0)
+        allOpened.wakeAll();
+}
+
+void BaseDeviceController::openSocketsAhead(const QSharedPointer<SocketsOpening> &opening)
+{
+    if (!worker || !thread) {
+        opening->skip();
+        return;
+    }
+    // Ahead of the start that follows in the worker's queue.
     QMetaObject::invokeMethod(
         worker,
-        [worker = worker, opened] {
+        [worker = worker, opening] {
             worker->openSocketsAhead();
-            opened->release();
+            opening->openedAndWait();
         },
         Qt::QueuedConnection);
 }

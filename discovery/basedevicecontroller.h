@@ -6,15 +6,36 @@
 
 #include <QHostAddress>
 #include <QList>
+#include <QDeadlineTimer>
+#include <QMutex>
 #include <QObject>
 #include <QSharedPointer>
+#include <QWaitCondition>
 
 #include <functional>
 
 class BaseDeviceWorker;
-class QSemaphore;
 class QThread;
 class QWidget;
+
+// The families of one search opening their sockets: each, on its own
+// thread, says it has and waits until all have, or until the time given
+// for it has passed.
+class SocketsOpening
+{
+public:
+    SocketsOpening(int families, int waitMs);
+    // Returns once every family has opened, or the time is over.
+    void openedAndWait();
+    // A family that opens nothing: the others need not wait for it.
+    void skip();
+
+private:
+    QMutex mutex;
+    QWaitCondition allOpened;
+    int left = 0;
+    QDeadlineTimer deadline;
+};
 
 // Main-thread half of one device family: owns the worker and its thread and
 // shows the worker's errors to the user.
@@ -31,8 +52,9 @@ public:
 
     void startWorkerThread();
     // Has the worker open its sockets for the coming search, on its thread
-    // (BaseDeviceWorker::openSocketsAhead); `opened` is released once it has.
-    void openSocketsAhead(const QSharedPointer<QSemaphore> &opened);
+    // (BaseDeviceWorker::openSocketsAhead), and hold its start there until
+    // every family of `opening` has.
+    void openSocketsAhead(const QSharedPointer<SocketsOpening> &opening);
 
     // Addresses the worker's next probes also go to
     // (BaseDeviceWorker::setExtraTargets), before the next start.

@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 #include <QVariant>
 
@@ -71,11 +72,18 @@ void BaseDeviceWorker::openSockets()
 
     int smallestGranted = receiveBufferBytes;
     const QList<UsableAddress> addresses = usableAddresses();
-    chosenTargets = interfaceChoice.reachableTargets(extraTargets, InterfaceChoice::usableInterfaces());
+    // Without a choice every target is reachable: no second look at the interfaces.
+    chosenTargets = interfaceChoice.isEverything()
+                        ? extraTargets
+                        : interfaceChoice.reachableTargets(extraTargets, InterfaceChoice::usableInterfaces());
     for (const UsableAddress &usable : addresses) {
         if (!interfaceChoice.includes(usable.networkInterface.name()))
             continue;
         auto *socket = new QUdpSocket(this);
+        // A broadcast cannot go through a proxy; asking the system for one
+        // (libproxy on Linux) took longer than all the rest before the first
+        // probe.
+        socket->setProxy(QNetworkProxy::NoProxy);
         socket->setProperty(interfaceNameProperty, usable.networkInterface.humanReadableName());
         // One socket per address: a broadcast from a socket bound to the
         // wildcard would leave through one interface only on Windows.

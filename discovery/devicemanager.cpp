@@ -3,12 +3,11 @@
 #include "basedevicecontroller.h"
 
 #include <QDebug>
-#include <QSemaphore>
 
 namespace {
 
-// Opening a family's sockets takes a millisecond or two; the window waits no
-// longer than this for all of them, even on a busy machine.
+// Opening a family's sockets takes a millisecond or two; the families wait
+// no longer than this for one another, even on a busy machine.
 constexpr int socketsAheadWaitMs = 250;
 
 } // namespace
@@ -53,13 +52,14 @@ void DeviceManager::setInterfaceChoice(const InterfaceChoice &choice)
 void DeviceManager::startSearch()
 {
     search->start();
-    // Every family's sockets are open before the first probe leaves. A
-    // worker busy elsewhere (an OrvelDevs setup waits up to 1 s for its
+    // Every family's sockets are open before the first probe leaves: each
+    // family opens its own on its thread, then waits there for the others
+    // before it takes its start, so this thread waits for none of them. A
+    // family busy elsewhere (an OrvelDevs setup waits up to 1 s for its
     // connection) opens its own when it starts, as the others' probes go.
-    auto opened = QSharedPointer<QSemaphore>::create();
+    const auto opening = QSharedPointer<SocketsOpening>::create(int(controllers.size()), socketsAheadWaitMs);
     for (BaseDeviceController *controller : std::as_const(controllers))
-        controller->openSocketsAhead(opened);
-    opened->tryAcquire(int(controllers.size()), socketsAheadWaitMs);
+        controller->openSocketsAhead(opening);
     emit startAll();
 }
 

@@ -3,6 +3,7 @@
 #include "addressrules.h"
 
 #include <QNetworkInterface>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 
 namespace {
@@ -139,6 +140,7 @@ QString InterfaceChoice::routedInterface(const QHostAddress &target, const QList
 {
     // The source address the system picks for the route names its interface.
     QUdpSocket probe;
+    probe.setProxy(QNetworkProxy::NoProxy);
     probe.connectToHost(target, routeLookupPort);
     if (probe.state() != QAbstractSocket::ConnectedState && !probe.waitForConnected(routeLookupMs))
         return {};

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (preset "bench": Release, into build-bench/), runs them
-# in a network lab of their own and prints every ratio against its goal.
+# Builds the benchmarks (preset "bench": RelWithDebInfo as the packages are
+# built, into build-bench/), runs them in a network lab of their own and
+# prints every ratio against its goal. The start-up bench runs under an X
+# server of its own (Xvfb), as a user's window does; the others offscreen.
 # Needs root (network namespaces); removes everything it made, also on failure.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,9 +16,12 @@ fi
 
 out=$(mktemp -d /tmp/skelvo-bench.XXXXXX)
 . "$root/scripts/lab.sh"
-trap 'lab_down; rm -rf "$out"' EXIT
+. "$root/scripts/xvfb.sh"
+trap 'xvfb_down; lab_down; rm -rf "$out"' EXIT
 trap 'exit 130' INT TERM
+echo "Load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 lab_up || exit 1
+xvfb_up 1280x1024 || exit 1
 mkdir -m 700 "$out/home"
 
 # run BENCH [RESULTS [VARIABLE=VALUE [FUNCTION]]]: one benchmark, its results
@@ -25,17 +30,20 @@ mkdir -m 700 "$out/home"
 run() {
     local name=$1 results=${2:-$1}
     local -a extra=() functions=()
-    [ $# -ge 3 ] && extra=("$3")
+    [ $# -ge 3 ] && [ -n "$3" ] && extra=("$3")
     [ $# -ge 4 ] && functions=("$4")
+    local platform=offscreen
+    # What a user waits for is a window on a screen.
+    [ "$name" = bench_startup ] && platform=xcb
     echo "== $results"
-    lab_ws env HOME="$out/home" XDG_RUNTIME_DIR="$out/home" QT_QPA_PLATFORM=offscreen \
+    lab_ws env HOME="$out/home" XDG_RUNTIME_DIR="$out/home" QT_QPA_PLATFORM=$platform DISPLAY="$XVFB_DISPLAY" \
         SKELVO_DEVSIM="$build/tools/devsim/devsim" SKELVO_PROGRAM="$build/app/Skelvo" SKELVO_CLI="$build/cli/skelvo-cli" \
         "${extra[@]}" "$build/bench/$name" "${functions[@]}" -o "$out/$results.csv,csv" -o "$out/$results.txt,txt" 2>/dev/null
     grep -E -A1 '^(FAIL|RESULT)' "$out/$results.txt" | grep -v '^--'
     return 0
 }
 
-for bench in bench_decode bench_workerburst bench_windowlist bench_filter bench_startup bench_cli; do
+for bench in bench_decode bench_workerburst bench_windowlist bench_filter bench_stall bench_startup bench_cli; do
     run $bench &
     wait $! || exit 1
 done
@@ -84,6 +92,14 @@ record() {
     }'
 }
 
+# at_most_ms LABEL MEASURED GOAL: a time that may reach its goal.
+at_most_ms() {
+    awk -v label="$1" -v m="$2" -v goal="$3" 'BEGIN {
+        if (m == "") { printf "%-52s no result\n", label; exit }
+        printf "%-52s %8.1f  (goal <= %s: %s)\n", label, m, goal, (m <= goal ? "met" : "MISSED")
+    }'
+}
+
 # ratio LABEL MEASURED BASELINE GOAL
 ratio() {
     awk -v label="$1" -v m="$2" -v b="$3" -v goal="$4" 'BEGIN {
@@ -96,6 +112,7 @@ ratio() {
 echo
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), Linux $(uname -r)"
 echo "Qt: $(qtpaths6 --qt-version 2>/dev/null || echo 6)"
+echo "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 for family in old new tavik orveldevs; do
     ratio "(a) decode one $family reply / loopback receive" "$(value decode $family)" \
@@ -113,11 +130,14 @@ found "(b) found, capped as stock Linux, 5000 replies" "$(value liveBurst 'cappe
 found "(b) found, uncapped, 1000 replies" "$(value liveBurst 'uncapped 1000')" 1000 100
 found "(b) found, uncapped, 5000 replies" "$(value liveBurst 'uncapped 5000')" 5000 100
 at_most "(c) 10,000 records: main window / bare QTreeWidget" "$(value mainWindowList '')" "$(value bareTreeWidget '')" 1.5
-at_most "(d) start-up to first datagram: program / bare" "$(value startup 'program time')" \
+at_most "(d) start-up to first probe / bare window shown" "$(value startup 'program time')" \
     "$(value startup 'bare window time')" 1.5
-at_most "(d) resident memory: program / bare" "$(value startup 'program memory')" \
+at_most "(d) resident memory after a search / bare window" "$(value startup 'program memory')" \
     "$(value startup 'bare window memory')" 1.33
 ratio "(e) skelvo-cli scan of 5000 devices / its 1 s search" "$(value scan5000 '')" 1000 1.3
 ratio "(e) skelvo-cli idle memory / bare sockets" "$(value idleMemory 'scan')" "$(value idleMemory 'bare sockets')" 1.2
 figure "(f) 10,000 rows: slowest filter keystroke, ms" "$(value filterKeystroke '')" 50
+at_most_ms "(h) 20 searches, OrvelDevs setup waiting: stall, ms" "$(value searchesBackToBack '')" 50
+at_most_ms "(h) 5000 devices at once: largest stall, ms" "$(value burst 'largest stall')" 50
+echo "    5000 devices at once: all rows listed after     $(value burst 'all rows listed') ms (median of five)"
 figure "(g) skelvo-cli watch, 2000 devices: RSS growth, KiB" "$(value watchSoak '')" 1024

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -33,6 +34,28 @@ struct SignalOrder
     qint64 endedAfterMs = -1;
 };
 
+// Keeps a worker's thread busy, as an OrvelDevs setup does while it waits
+// for its connection, until released.
+class BusyWorker
+{
+public:
+    explicit BusyWorker(TestWorker *worker)
+    {
+        QMetaObject::invokeMethod(worker, [this] { gate.acquire(); }, Qt::QueuedConnection);
+    }
+    ~BusyWorker() { release(); }
+    void release()
+    {
+        if (!released)
+            gate.release();
+        released = true;
+    }
+
+private:
+    QSemaphore gate;
+    bool released = false;
+};
+
 QList<TestController *> addFamilies(DeviceManager &manager, const QList<int> &types, bool opensSockets)
 {
     QList<TestController *> controllers;
@@ -55,6 +78,10 @@ private slots:
     void addControllerStartsThreadsAndRelaysRecords();
     void startAndStopReachEveryWorker();
     void everyFamilyOpensBeforeTheFirstProbe();
+    void startWaitsForNoFamily_data();
+    void startWaitsForNoFamily();
+    void stopWhileOpening();
+    void destroyedWhileOpening();
     void searchTiming();
     void openSetupRoutesByType_data();
     void openSetupRoutesByType();
@@ -139,6 +166,91 @@ void tst_DeviceManager::everyFamilyOpensBeforeTheFirstProbe()
     // probes, as before.
     QCOMPARE(log.messages().count(QStringLiteral("Search started.")), 2);
     QCOMPARE(log.messages().filter(QStringLiteral("Sent ")).size(), 8);
+}
+
+void tst_DeviceManager::startWaitsForNoFamily_data()
+{
+    QTest::addColumn<int>("starts");
+    QTest::addRow("one search") << 1;
+    QTest::addRow("Search again at once") << 2;
+}
+
+// A family busy elsewhere (an OrvelDevs setup waiting for its connection)
+// holds up neither the window's thread nor, beyond a short wait, the other
+// families, whose sockets are all open before their first probe.
+void tst_DeviceManager::startWaitsForNoFamily()
+{
+    QFETCH(int, starts);
+    LogCapture log;
+    DeviceManager manager;
+    const QList<TestController *> controllers = addFamilies(manager, {0, 1, 2, 3}, true);
+    BusyWorker busy(controllers.last()->testWorker());
+
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < starts; ++i)
+        manager.startSearch();
+    // The families wait for one another up to 250 ms, on their own threads.
+    QVERIFY2(clock.elapsed() < 250, qPrintable(QStringLiteral("startSearch took %1 ms").arg(clock.elapsed())));
+
+    const QList<TestController *> free = controllers.mid(0, 3);
+    for (TestController *c : free)
+        QTRY_COMPARE(c->testWorker()->startCount.loadAcquire(), starts);
+    int lastOpened = 0;
+    int firstStarted = std::numeric_limits<int>::max();
+    for (TestController *c : free) {
+        lastOpened = qMax(lastOpened, c->testWorker()->openedAheadAt.loadRelaxed());
+        firstStarted = qMin(firstStarted, c->testWorker()->startedAt.loadRelaxed());
+    }
+    if (starts == 1)
+        QVERIFY2(lastOpened < firstStarted, qPrintable(QStringLiteral("last opened at step %1, first started at %2")
+                                                           .arg(lastOpened).arg(firstStarted)));
+    // Once free, the busy family opens and probes too.
+    TestWorker *late = controllers.last()->testWorker();
+    QCOMPARE(late->startCount.loadAcquire(), 0);
+    busy.release();
+    QTRY_COMPARE(late->startCount.loadAcquire(), starts);
+    QTRY_COMPARE(log.messages().filter(QStringLiteral("Sent ")).size(), 4 * starts);
+    QCOMPARE(log.messages().count(QStringLiteral("Search started.")), starts);
+}
+
+// Stop, or the window closed, while a family is still busy and the others
+// wait for it: every family ends with its sockets closed, and a search
+// after it runs as any other.
+void tst_DeviceManager::stopWhileOpening()
+{
+    LogCapture log;
+    DeviceManager manager;
+    const QList<TestController *> controllers = addFamilies(manager, {0, 1, 2, 3}, true);
+    {
+        BusyWorker busy(controllers.last()->testWorker());
+        manager.startSearch();
+        manager.stopSearch();
+    }
+    for (TestController *c : controllers) {
+        QTRY_COMPARE(c->testWorker()->stopCount.loadAcquire(), 1);
+        QCOMPARE(c->testWorker()->startCount.loadAcquire(), 1);
+    }
+    QTRY_COMPARE(log.messages().count(QStringLiteral("All sockets closed and scheduled for deletion.")), 4);
+    manager.startSearch();
+    for (TestController *c : controllers)
+        QTRY_COMPARE(c->testWorker()->startCount.loadAcquire(), 2);
+    QTRY_COMPARE(log.messages().filter(QStringLiteral("Sent ")).size(), 8);
+}
+
+void tst_DeviceManager::destroyedWhileOpening()
+{
+    LogCapture log;
+    TestWorker::destroyedCount = 0;
+    auto *manager = new DeviceManager;
+    const QList<TestController *> controllers = addFamilies(*manager, {0, 1, 2, 3}, true);
+    {
+        BusyWorker busy(controllers.last()->testWorker());
+        manager->startSearch();
+    }
+    delete manager;
+    QCOMPARE(TestWorker::destroyedCount.loadAcquire(), 4);
+    QCOMPARE(log.messages().count(QStringLiteral("Shutdown.")), 1);
 }
 
 void tst_DeviceManager::searchTiming()

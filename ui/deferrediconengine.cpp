@@ -1,9 +1,11 @@
 #include "deferrediconengine.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
 #include <QPaintDevice>
+#include <QTimer>
 
 #include <utility>
 
@@ -16,6 +18,11 @@ void DeferredIconEngine::addFile(const QString &fileName, const QSize &size, QIc
     // Only the program's own resources wait: they cannot change. A file on
     // disk is read now, as it is at this moment, relative to this folder.
     const bool resource = fileName.startsWith(u':');
+    changed();
+    if (resource)
+        resources.append(file);
+    else
+        rereadable = false;
     if (!resource || (pending.isEmpty() && !pictures.isNull())) {
         icon();
         readFile(file);
@@ -26,8 +33,37 @@ void DeferredIconEngine::addFile(const QString &fileName, const QSize &size, QIc
 
 void DeferredIconEngine::addPixmap(const QPixmap &pixmap, QIcon::Mode mode, QIcon::State state)
 {
+    changed();
+    rereadable = false;
     icon();
     pictures.addPixmap(pixmap, mode, state);
+}
+
+void DeferredIconEngine::changed()
+{
+    drawn.clear();
+    sizes.clear();
+    null.reset();
+}
+
+void DeferredIconEngine::releaseLater()
+{
+    if (!rereadable || releaseQueued || !QCoreApplication::instance())
+        return;
+    releaseQueued = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [this, alive = std::weak_ptr<char>(alive)] {
+        if (alive.lock())
+            release();
+    });
+}
+
+void DeferredIconEngine::release()
+{
+    releaseQueued = false;
+    if (!rereadable)
+        return;
+    pictures = QIcon();
+    pending = resources;
 }
 
 void DeferredIconEngine::readFile(const File &file)
@@ -67,9 +103,18 @@ void DeferredIconEngine::paint(QPainter *painter, const QRect &rect, QIcon::Mode
 
 QPixmap DeferredIconEngine::pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state)
 {
+    const quint64 key = quint64(quint16(size.width())) | quint64(quint16(size.height())) << 16
+                        | quint64(mode) << 32 | quint64(state) << 40;
+    const auto known = drawn.constFind(key);
+    if (known != drawn.constEnd())
+        return *known;
     // A ratio of one asks the pictures' engine for exactly this size in
     // device pixels; the caller applies its own ratio to the result.
-    return icon().pixmap(size, 1.0, mode, state);
+    const QPixmap result = icon().pixmap(size, 1.0, mode, state);
+    if (rereadable)
+        drawn.insert(key, result);
+    releaseLater();
+    return result;
 }
 
 QSize DeferredIconEngine::actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state)
@@ -81,7 +126,14 @@ QSize DeferredIconEngine::actualSize(const QSize &size, QIcon::Mode mode, QIcon:
 
 QList<QSize> DeferredIconEngine::availableSizes(QIcon::Mode mode, QIcon::State state)
 {
-    return icon().availableSizes(mode, state);
+    const int key = int(mode) << 1 | int(state);
+    const auto known = sizes.constFind(key);
+    if (known != sizes.constEnd())
+        return *known;
+    const QList<QSize> result = icon().availableSizes(mode, state);
+    sizes.insert(key, result);
+    releaseLater();
+    return result;
 }
 
 bool DeferredIconEngine::isNull()
@@ -89,7 +141,11 @@ bool DeferredIconEngine::isNull()
     // Reads: a file whose header is fine may still fail to decode, and then
     // the icon is null, as it would have been. (Buttons never ask; window
     // icons do, and the logo is small.)
-    return icon().isNull();
+    if (!null) {
+        null = icon().isNull();
+        releaseLater();
+    }
+    return *null;
 }
 
 QString DeferredIconEngine::key() const
@@ -99,7 +155,11 @@ QString DeferredIconEngine::key() const
 
 QIconEngine *DeferredIconEngine::clone() const
 {
-    return new DeferredIconEngine(*this);
+    auto *copy = new DeferredIconEngine(*this);
+    copy->alive = std::make_shared<char>();
+    copy->releaseQueued = false;
+    copy->releaseLater();
+    return copy;
 }
 
 QIconEngine *DeferredIconEnginePlugin::create(const QString &)

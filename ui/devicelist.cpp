@@ -124,6 +124,10 @@ DeviceList::DeviceList(QTreeWidget *tree, const QByteArray &savedColumns)
     header->setSectionResizeMode(QHeaderView::Interactive);
     tree->setItemDelegate(new VisibleTextDelegate(tree, [this](const QModelIndex &index) { return toolTipText(index); }));
     fitPending = savedColumns.isEmpty() || !header->restoreState(savedColumns);
+    // Every row is one line of the list's font, its mark's icon no taller:
+    // the list then lays out thousands of rows without asking each its
+    // height, which it does whenever a burst sorts new rows in.
+    tree->setUniformRowHeights(true);
     tree->setSortingEnabled(true);
     connect(header, &QHeaderView::sectionResized, this, [this] {
         // A drag with the mouse is the user's own layout; it stays.

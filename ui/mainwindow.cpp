@@ -21,6 +21,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -47,6 +48,10 @@ const QString keepSearchingKey = QStringLiteral("MainWindow/keepSearching");
 // Room for the five column titles and typical rows; smaller screens get
 // what they have.
 constexpr QSize firstRunSize(800, 450);
+
+// How long the window lists arrived records before it lets its event loop
+// run again: thousands that come at once would otherwise freeze it.
+constexpr qint64 listingSliceNs = 4'000'000;
 
 } // namespace
 
@@ -77,6 +82,10 @@ MainWindow::MainWindow(QWidget *parent)
     Settings *settings = Settings::instance();
     deviceList = new DeviceList(ui->treeResults, settings->value(headerStateKey).toByteArray());
 
+    listing = new QTimer(this);
+    listing->setSingleShot(true);
+    listing->setInterval(0);
+    connect(listing, &QTimer::timeout, this, &MainWindow::listSomeArrived);
     connect(manager, &DeviceManager::dataReady, this, &MainWindow::onDataReady);
     connect(manager, &DeviceManager::searchEnded, this, &MainWindow::onSearchEnded);
     connect(ui->pushSearch, &QPushButton::clicked, this, &MainWindow::StartSearch);
@@ -173,8 +182,12 @@ void MainWindow::StartSearch()
 {
     ui->progressBar->show();
     if (listWatch->isActive()) {
+        // What came before counts for the search it came in.
+        listAllArrived();
         listWatch->searchStarted();
     } else {
+        // The list starts empty; rows not made yet need not be.
+        dropArrived();
         deviceList->clear();
         // The first search of a watch: what it finds is what was there.
         if (ui->checkKeepSearching->isChecked())
@@ -186,10 +199,12 @@ void MainWindow::StartSearch()
     timeLine->setCurrentTime(0);
     timeLine->start();
     const QList<QHostAddress> targets = alsoSearchAt->targets();
-    deviceList->setOutsideNetworks(OutsideNetworks(OutsideNetworks::workstationNetworks(), targets));
     manager->setExtraTargets(targets);
-    networks->searchStarted();
     manager->startSearch();
+    // While the probes are on their way: no reply is listed before this
+    // returns to the event loop.
+    deviceList->setOutsideNetworks(OutsideNetworks(OutsideNetworks::workstationNetworks(), targets));
+    networks->searchStarted();
 }
 
 void MainWindow::StopSearch()
@@ -203,6 +218,7 @@ void MainWindow::StopSearch()
 
 void MainWindow::onSearchRanOut()
 {
+    listAllArrived();
     if (!listWatch->isActive())
         return;
     listWatch->searchEnded();
@@ -219,6 +235,8 @@ void MainWindow::onSearchRanOut()
 
 void MainWindow::onKeepSearchingToggled(bool on)
 {
+    // The watch begins, or ends, with every row that came.
+    listAllArrived();
     Settings::instance()->setValue(keepSearchingKey, on);
     const bool searching = ui->pushStop->isEnabled();
     if (on) {
@@ -239,6 +257,8 @@ void MainWindow::showCount(const QString &devices)
 
 void MainWindow::onSearchEnded()
 {
+    // The columns fit, and the watch judges, every reply of the search.
+    listAllArrived();
     ui->pushSearch->setEnabled(true);
     ui->pushStop->setEnabled(false);
     ui->progressBar->hide();
@@ -248,6 +268,40 @@ void MainWindow::onSearchEnded()
 }
 
 void MainWindow::onDataReady(BaseDeviceInfo info)
+{
+    arrived.append(std::move(info));
+    if (!listing->isActive())
+        listing->start();
+}
+
+void MainWindow::listSomeArrived()
+{
+    QElapsedTimer slice;
+    slice.start();
+    // Taken from the front, which a list does without moving the rest.
+    while (!arrived.isEmpty()) {
+        listRecord(arrived.takeFirst());
+        if (slice.nsecsElapsed() >= listingSliceNs)
+            break;
+    }
+    if (!arrived.isEmpty())
+        listing->start();
+}
+
+void MainWindow::listAllArrived()
+{
+    listing->stop();
+    while (!arrived.isEmpty())
+        listRecord(arrived.takeFirst());
+}
+
+void MainWindow::dropArrived()
+{
+    listing->stop();
+    arrived.clear();
+}
+
+void MainWindow::listRecord(const BaseDeviceInfo &info)
 {
     if (listWatch->isActive())
         listWatch->heard(info);
@@ -280,6 +334,8 @@ void MainWindow::onItemDoubleClicked(QTreeWidgetItem *item, int)
 
 void MainWindow::openSetupFor(const BaseDeviceInfo &record)
 {
+    // The check for a shared address sees every reply that came.
+    listAllArrived();
     if (!SetupGuard::setsByAddress(record)) {
         manager->openSetup(this, record);
         return;
@@ -416,6 +472,8 @@ void MainWindow::saveList()
 
 void MainWindow::writeList(const QString &path, bool json)
 {
+    // Every reply that came is in the file.
+    listAllArrived();
     const QList<BaseDeviceInfo> records = deviceList->shownRecords();
     QList<RecordWriter::Marks> marks;
     for (const BaseDeviceInfo &record : records)

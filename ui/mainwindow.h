@@ -2,6 +2,7 @@
 
 #include "basedeviceinfo.h"
 
+#include <QList>
 #include <QMainWindow>
 
 class AlsoSearchAt;
@@ -12,6 +13,7 @@ class ListWatch;
 class QAction;
 class QLabel;
 class QTimeLine;
+class QTimer;
 class QTreeWidgetItem;
 
 namespace Ui {
@@ -41,6 +43,10 @@ private slots:
 
 private:
     void onDataReady(BaseDeviceInfo info);
+    void listSomeArrived();
+    void listAllArrived();
+    void dropArrived();
+    void listRecord(const BaseDeviceInfo &info);
     void onSearchEnded();
     void onSearchRanOut();
     void onKeepSearchingToggled(bool on);
@@ -72,4 +78,9 @@ private:
     NetworkChoice *networks = nullptr;
     AlsoSearchAt *alsoSearchAt = nullptr;
     ListWatch *listWatch = nullptr;
+    // Records that came and wait for their rows, in the order they came: a
+    // burst is listed a few milliseconds at a time, between which the window
+    // paints and answers.
+    QList<BaseDeviceInfo> arrived;
+    QTimer *listing = nullptr;
 };

@@ -127,6 +127,16 @@ void tst_DeferredIconEngine::readOnFirstUse()
     QCOMPARE(engine->pendingFiles(), 0);
     QCOMPARE(shown(copy.pixmap(32)), shown(icon.pixmap(32)));
 
+    // Once the event loop has run, the full-size picture goes again: what was
+    // drawn is kept, anything else is read again, alike.
+    const QIcon expected = reference(QStringLiteral(":/icons/res/search.png"));
+    QTRY_COMPARE(engine->pendingFiles(), 1);
+    QCOMPARE(shown(icon.pixmap(32)), shown(expected.pixmap(32)));
+    QCOMPARE(engine->pendingFiles(), 1);
+    QCOMPARE(shown(icon.pixmap(24)), shown(expected.pixmap(24)));
+    QCOMPARE(shown(icon.pixmap(QSize(24, 24), QIcon::Disabled)), shown(expected.pixmap(QSize(24, 24), QIcon::Disabled)));
+    QCOMPARE(icon.availableSizes(), expected.availableSizes());
+
     // Asking whether an icon is null reads it: only a decoded file can say.
     auto *other = new DeferredIconEngine;
     other->addFile(QStringLiteral(":/icons/res/web.png"), QSize(), QIcon::Normal, QIcon::Off);
