@@ -75,6 +75,7 @@ MainWindow::MainWindow(QWidget *parent)
     for (BaseDeviceController *controller : FamilyControllers::create())
         manager->addController(controller);
     manager->setWriteGuard([this](QWidget *parent, const BaseDeviceInfo &device, const QString &address) {
+        listAllArrived();
         return SetupGuard::mayWriteAt(parent ? parent : this, device, address,
                                       deviceList->devicesAt(AddressRules::canonical(address)));
     });
