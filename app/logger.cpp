@@ -140,8 +140,13 @@ bool Logger::openLog(const QString &filePath)
 void Logger::keepWithinLimit()
 {
     writtenSinceCheck = 0;
+    // A device or a pipe named by --log holds nothing to bound.
+    if (logFile->isSequential())
+        return;
+#ifndef Q_OS_WIN
     // The window and skelvo-cli write one log: when the other has renamed
     // it, this one still writes to Skelvo.log.1 and goes on in the new log.
+    // (Windows renames no file that another program holds open.)
     const auto ownFileAtPath = [] {
         const QFileInfo onDisk(logPath);
         return onDisk.exists() && onDisk.size() == logFile->size();
@@ -151,16 +156,19 @@ void Logger::keepWithinLimit()
         openLog(logPath);
         return;
     }
+#endif
+    // The size through the open file: what all programs wrote to it.
+    if (logFile->size() < sizeLimit)
+        return;
+    // Only a file of its own: never what a link named by --log points to.
     const QFileInfo onDisk(logPath);
-    // Only a file of its own: never a device such as /dev/null, nor what a
-    // link points to, named by --log.
-    if (onDisk.size() < sizeLimit || !onDisk.isFile() || onDisk.isSymLink())
+    if (!onDisk.isFile() || onDisk.isSymLink())
         return;
 
     // One program renames at a time; the other finds the log new when it
     // looks again.
     QLockFile renaming(logPath + QStringLiteral(".lock"));
-    if (!renaming.tryLock(0) || !ownFileAtPath())
+    if (!renaming.tryLock(0))
         return;
     const QString older = logPath + QStringLiteral(".1");
 #ifdef Q_OS_WIN
@@ -176,7 +184,7 @@ void Logger::keepWithinLimit()
 #else
     // Renamed while open: until the new log opens, the lines go on in the
     // older one.
-    if (replaceFile(logPath, older))
+    if (ownFileAtPath() && replaceFile(logPath, older))
         openLog(logPath);
 #endif
 }
