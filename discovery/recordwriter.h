@@ -60,9 +60,9 @@ bool shownAsEscape(char16_t c);
 // control character; other backslashes stay single, as the table shows them.
 // Then an apostrophe in front where needsFormulaGuard says so.
 QString csvText(const QString &text);
-// A field that begins like a formula (=, +, -, @, and more behind) is run by
-// a spreadsheet; one that begins with an apostrophe in front of such a field
-// would read back without it. Both get an apostrophe in front.
+// A field that begins with =, +, - or @ and holds more is run by a
+// spreadsheet as a formula; one that begins with apostrophes in front of
+// such a field would read back without one. Both get an apostrophe in front.
 bool needsFormulaGuard(const QString &field);
 
 // Identity of one device: family, IP address, MAC address, serial number and
