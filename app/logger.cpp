@@ -3,12 +3,26 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QStandardPaths>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <cstdio>
+#endif
+
 QFile *Logger::logFile = nullptr;
+// Before the texts below: destroyed after them, so a line written at exit
+// still finds where the log is.
+QString Logger::logPath;
 QMutex Logger::logMutex;
 qint64 Logger::formattedSecond = -1;
 QString Logger::formattedTime;
+qint64 Logger::sizeLimit = 0;
+qint64 Logger::checkStep = 1;
+qint64 Logger::writtenSinceCheck = 0;
 
 // Eight characters each, so every message starts at the same column.
 const QHash<QtMsgType, QString> Logger::levelTexts = {
@@ -18,6 +32,40 @@ const QHash<QtMsgType, QString> Logger::levelTexts = {
     {QtCriticalMsg, QStringLiteral("CRITICAL")},
     {QtFatalMsg, QStringLiteral(" FATAL  ")},
 };
+
+namespace {
+
+// A watch over a hundred devices writes some 100 MB a day.
+constexpr qint64 defaultSizeLimit = 16 * 1024 * 1024;
+// Looking at the file costs two system calls, a line one: look after a
+// sixteenth of the limit (at most 64 KiB) of this program's own lines.
+constexpr qint64 largestCheckStep = 64 * 1024;
+
+qint64 sizeLimitOfEnvironment()
+{
+    bool ok = false;
+    const qint64 limit = qEnvironmentVariable("SKELVO_LOG_LIMIT").toLongLong(&ok);
+    return ok && limit > 0 ? limit : defaultSizeLimit;
+}
+
+// Replaces `to` in one step. QFile::rename neither replaces nor fails
+// quickly: where renaming fails it copies the whole file first.
+bool replaceFile(const QString &from, const QString &to)
+{
+#ifdef Q_OS_WIN
+    return MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(from).utf16()),
+                       reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(to).utf16()),
+                       MOVEFILE_REPLACE_EXISTING);
+#else
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#endif
+}
+
+// Set while this thread is in the handler: a message that Qt emits from
+// there (opening, renaming) must not wait for the lock this thread holds.
+thread_local bool inHandler = false;
+
+} // namespace
 
 void Logger::init()
 {
@@ -34,15 +82,24 @@ void Logger::init(const QString &filePath)
     if (logFile)
         return;
 
+    sizeLimit = sizeLimitOfEnvironment();
+    checkStep = qBound<qint64>(1, sizeLimit / 16, largestCheckStep);
+    logPath = filePath;
     logFile = new QFile(filePath);
     // A file that cannot be opened only means that lines are dropped.
-    logFile->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+    // A log that earlier runs left over the limit starts anew before the
+    // first line, so a reader that notes where the log ends finds it there.
+    if (logFile->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        keepWithinLimit();
 
     qInstallMessageHandler(Logger::messageHandler);
 }
 
 void Logger::messageHandler(QtMsgType type, const QMessageLogContext &, const QString &msg)
 {
+    if (inHandler)
+        return;
+    inHandler = true;
     QMutexLocker locker(&logMutex);
 
     // Formatting a date costs more than the rest of a line, and its text
@@ -58,7 +115,76 @@ void Logger::messageHandler(QtMsgType type, const QMessageLogContext &, const QS
     const QString line = QStringLiteral("%1 %2 %3\n").arg(formattedTime, level, msg);
 
     if (logFile && logFile->isOpen()) {
-        logFile->write(line.toUtf8());
+        const QByteArray bytes = line.toUtf8();
+        logFile->write(bytes);
         logFile->flush();
+        writtenSinceCheck += bytes.size();
+        if (writtenSinceCheck >= checkStep)
+            keepWithinLimit();
     }
+    inHandler = false;
+}
+
+bool Logger::openLog(const QString &filePath)
+{
+    auto *next = new QFile(filePath);
+    if (!next->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        delete next;
+        return false;
+    }
+    delete logFile;
+    logFile = next;
+    return true;
+}
+
+void Logger::keepWithinLimit()
+{
+    writtenSinceCheck = 0;
+    // A device or a pipe named by --log holds nothing to bound.
+    if (logFile->isSequential())
+        return;
+#ifndef Q_OS_WIN
+    // The window and skelvo-cli write one log: when the other has renamed
+    // it, this one still writes to Skelvo.log.1 and goes on in the new log.
+    // (Windows renames no file that another program holds open.)
+    const auto ownFileAtPath = [] {
+        const QFileInfo onDisk(logPath);
+        return onDisk.exists() && onDisk.size() == logFile->size();
+    };
+    if (!ownFileAtPath()) {
+        // Where the log cannot be opened now, the lines go on where they went.
+        openLog(logPath);
+        return;
+    }
+#endif
+    // The size through the open file: what all programs wrote to it.
+    if (logFile->size() < sizeLimit)
+        return;
+    // Only a file of its own: never what a link named by --log points to.
+    const QFileInfo onDisk(logPath);
+    if (!onDisk.isFile() || onDisk.isSymLink())
+        return;
+
+    // One program renames at a time; the other finds the log new when it
+    // looks again.
+    QLockFile renaming(logPath + QStringLiteral(".lock"));
+    if (!renaming.tryLock(0))
+        return;
+    const QString older = logPath + QStringLiteral(".1");
+#ifdef Q_OS_WIN
+    // Windows renames no open file; nor does it while the other program
+    // holds the log open, and then every line stays in the log and the
+    // rename is tried again after the next lines.
+    logFile->close();
+    const bool renamed = replaceFile(logPath, older);
+    if (!openLog(logPath)) {
+        logFile->setFileName(renamed ? older : logPath);
+        logFile->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+    }
+#else
+    // Renamed while open: until the new log opens, the lines go on in the
+    // older one.
+    if (ownFileAtPath() && replaceFile(logPath, older))
+        openLog(logPath);
+#endif
 }

@@ -10,6 +10,10 @@ class QFile;
 // Appends every debug, info and warning message of every thread, time-stamped
 // and tagged with its level, as one line to Skelvo.log in the application data
 // folder. Never instantiated.
+//
+// The log is bounded: once it holds 16 MiB (SKELVO_LOG_LIMIT, in bytes, says
+// otherwise), it becomes Skelvo.log.1, replacing the older one, and a new log
+// begins. The same holds for a file of the user's choice.
 class Logger : public QObject
 {
     Q_OBJECT
@@ -32,4 +36,16 @@ private:
     // (the settings object among them) still find it.
     static qint64 formattedSecond;
     static QString formattedTime;
+    static QString logPath;  // where the log is, whichever file is open
+    // The bound, how many bytes of its own lines the program writes between
+    // two looks at the file's size, and how many since the last look.
+    static qint64 sizeLimit;
+    static qint64 checkStep;
+    static qint64 writtenSinceCheck;
+    // With the lock held: follows a log that the other program renamed, and
+    // renames one that reached the bound.
+    static void keepWithinLimit();
+    // Makes filePath the open log; false, with the open one kept, when it
+    // cannot be opened.
+    static bool openLog(const QString &filePath);
 };

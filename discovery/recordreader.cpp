@@ -19,6 +19,9 @@ const QStringList requiredFields = {
     QStringLiteral("serial"), QStringLiteral("firmware"), QStringLiteral("mac"),
 };
 const QString localField = QStringLiteral("local");
+// The search's marks, after the texts: "yes" or nothing.
+const QStringList markFields = {QStringLiteral("conflict"), QStringLiteral("outside")};
+const QString markOn = QStringLiteral("yes");
 
 int lineAt(const QByteArray &document, qsizetype offset)
 {
@@ -112,12 +115,52 @@ QList<qsizetype> arrayElementStarts(const QByteArray &document)
     return starts;
 }
 
-QString unquoteFormula(const QString &field)
+bool isHexDigit(QChar c)
 {
-    static const QString formulaStarts = QStringLiteral("=+-@");
-    if (field.size() > 2 && field.at(0) == u'\'' && formulaStarts.contains(field.at(1)))
-        return field.mid(1);
-    return field;
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// The field's text as RecordWriter::csvText wrote it, back to the device's
+// text: the apostrophe in front of a formula comes off, \\ is a backslash,
+// \xHH a control character and \uHHHH a bidirectional control. False, with
+// the reason, for an escape the writer does not write.
+bool fromCsvText(const QString &field, QString *text, QString *error)
+{
+    QString shown = field;
+    if (shown.startsWith(u'\'') && RecordWriter::needsFormulaGuard(shown.mid(1)))
+        shown.remove(0, 1);
+    text->clear();
+    text->reserve(shown.size());
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const QChar c = shown.at(i);
+        const QChar next = i + 1 < shown.size() ? shown.at(i + 1) : QChar();
+        if (c != u'\\' || (next != u'\\' && next != u'x' && next != u'u')) {
+            *text += c;
+            continue;
+        }
+        if (next == u'\\') {
+            *text += u'\\';
+            ++i;
+            continue;
+        }
+        const qsizetype digits = next == u'x' ? 2 : 4;
+        const QString escape = shown.mid(i, 2 + digits);
+        bool isHex = escape.size() == 2 + digits;
+        for (qsizetype d = 2; isHex && d < escape.size(); ++d)
+            isHex = isHexDigit(escape.at(d));
+        const char16_t code = isHex ? char16_t(escape.mid(2).toUShort(nullptr, 16)) : 0;
+        // \x stands for a control character only, \u for a bidirectional
+        // control only: the writer doubles the backslash of any other.
+        const bool written = isHex && RecordWriter::shownAsEscape(code) && (digits == 2) == (code <= 0xff);
+        if (!written) {
+            *error = RecordReader::tr("\"%1\" is not an escape the list writes (a backslash before x, u or \\ is doubled)")
+                         .arg(RecordWriter::visibleText(escape));
+            return false;
+        }
+        *text += QChar(code);
+        i += 1 + digits;
+    }
+    return true;
 }
 
 } // namespace
@@ -195,7 +238,10 @@ bool RecordReader::readJson(const QByteArray &document, QList<Row> *rows, int *e
 
 bool RecordReader::readCsv(const QByteArray &document, QList<Row> *rows, int *errorLine, QString *error)
 {
-    // RFC 4180: quoted fields may hold commas, doubled quotes and line ends.
+    // RFC 4180 as RecordWriter writes it: quoted fields hold commas and
+    // doubled quotes, never a line break or another control character (those
+    // are escapes), and a carriage return only ends a line. A line feed alone
+    // ends one too: the file may have passed a tool that changes line ends.
     const QString text = QString::fromUtf8(document);
     QList<QStringList> records;
     QList<int> recordLines;
@@ -204,14 +250,18 @@ bool RecordReader::readCsv(const QByteArray &document, QList<Row> *rows, int *er
     bool quoted = false;
     bool fieldWasQuoted = false;
     int line = 1;
-    int recordLine = 1;
     int quoteLine = 0;
+    const auto fail = [&](const QString &reason) {
+        *errorLine = line;
+        *error = reason;
+        return false;
+    };
     const auto endRecord = [&] {
         fields.append(field);
         // A blank line holds no record.
         if (!(fields.size() == 1 && fields.first().isEmpty() && !fieldWasQuoted)) {
             records.append(fields);
-            recordLines.append(recordLine);
+            recordLines.append(line);
         }
         fields.clear();
         field.clear();
@@ -219,6 +269,22 @@ bool RecordReader::readCsv(const QByteArray &document, QList<Row> *rows, int *er
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
+        if (c == u'\r' && !quoted) {
+            if (i + 1 == text.size() || text.at(i + 1) != u'\n')
+                return fail(tr("a carriage return without a line feed"));
+            continue;
+        }
+        if (c == u'\n' && !quoted) {
+            endRecord();
+            ++line;
+            continue;
+        }
+        if (RecordWriter::shownAsEscape(c.unicode())) {
+            if (c == u'\r' || c == u'\n')
+                return fail(tr("a line break inside a quoted field"));
+            return fail(tr("a control character (%1) written as itself rather than as an escape")
+                            .arg(RecordWriter::visibleText(QString(c))));
+        }
         if (quoted) {
             if (c == u'"') {
                 if (i + 1 < text.size() && text.at(i + 1) == u'"') {
@@ -228,18 +294,13 @@ bool RecordReader::readCsv(const QByteArray &document, QList<Row> *rows, int *er
                     quoted = false;
                 }
             } else {
-                if (c == u'\n')
-                    ++line;
                 field += c;
             }
             continue;
         }
         if (c == u'"') {
-            if (!field.isEmpty() || fieldWasQuoted) {
-                *errorLine = line;
-                *error = tr("a quotation mark inside an unquoted field");
-                return false;
-            }
+            if (!field.isEmpty() || fieldWasQuoted)
+                return fail(tr("a quotation mark inside an unquoted field"));
             quoted = true;
             fieldWasQuoted = true;
             quoteLine = line;
@@ -247,16 +308,8 @@ bool RecordReader::readCsv(const QByteArray &document, QList<Row> *rows, int *er
             fields.append(field);
             field.clear();
             fieldWasQuoted = false;
-        } else if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') {
-            continue;
-        } else if (c == u'\n') {
-            endRecord();
-            ++line;
-            recordLine = line;
         } else if (fieldWasQuoted) {
-            *errorLine = line;
-            *error = tr("text after a quoted field");
-            return false;
+            return fail(tr("text after a quoted field"));
         } else {
             field += c;
         }
@@ -273,8 +326,14 @@ bool RecordReader::readCsv(const QByteArray &document, QList<Row> *rows, int *er
 
     const QStringList header = records.first();
     QHash<QString, qsizetype> column;
-    for (qsizetype i = 0; i < header.size(); ++i)
+    for (qsizetype i = 0; i < header.size(); ++i) {
+        if (column.contains(header.at(i))) {
+            *errorLine = recordLines.first();
+            *error = tr("the header names the column \"%1\" twice").arg(RecordWriter::visibleText(header.at(i)));
+            return false;
+        }
         column.insert(header.at(i), i);
+    }
     for (const QString &name : requiredFields) {
         if (!column.contains(name)) {
             *errorLine = recordLines.first();
@@ -284,22 +343,41 @@ bool RecordReader::readCsv(const QByteArray &document, QList<Row> *rows, int *er
     }
     for (qsizetype r = 1; r < records.size(); ++r) {
         const QStringList &values = records.at(r);
+        const int recordLine = recordLines.at(r);
         if (values.size() != header.size()) {
-            *errorLine = recordLines.at(r);
+            *errorLine = recordLine;
             *error = tr("%1 fields where the header has %2").arg(values.size()).arg(header.size());
             return false;
+        }
+        for (const QString &mark : markFields) {
+            const QString value = values.value(column.value(mark, -1));
+            if (!value.isEmpty() && value != markOn) {
+                *errorLine = recordLine;
+                *error = tr("\"%1\" where the \"%2\" column holds \"yes\" or nothing")
+                             .arg(RecordWriter::visibleText(value), mark);
+                return false;
+            }
+        }
+        QStringList texts;
+        for (const QString &value : values) {
+            QString text;
+            if (!fromCsvText(value, &text, error)) {
+                *errorLine = recordLine;
+                return false;
+            }
+            texts.append(text);
         }
         const auto field = [&](const QString &name, QString *value) {
             const auto it = column.constFind(name);
             if (it == column.cend())
                 return false;
-            *value = unquoteFormula(values.at(it.value()));
+            *value = texts.at(it.value());
             return true;
         };
         Row row;
-        row.line = recordLines.at(r);
+        row.line = recordLine;
         if (!toRecord(field, &row.record, error)) {
-            *errorLine = row.line;
+            *errorLine = recordLine;
             return false;
         }
         rows->append(row);

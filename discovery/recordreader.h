@@ -9,10 +9,12 @@
 
 // Reads back a list of found devices as RecordWriter writes it: CSV with its
 // header, JSON Lines (skelvo-cli scan --format json) or one JSON array (the
-// window's export). What the writer changed for safety stays as written (a
-// control character shown as \x1b is read as those four characters), except
-// the apostrophe put in front of a CSV field that a spreadsheet would run as
-// a formula, which is taken off again.
+// window's export). A CSV field reads back as the device's text, as JSON
+// carries it: escapes such as \x1b and \u202e become their characters, a
+// doubled backslash one backslash, and the apostrophe in front of a formula
+// comes off. A CSV that the writer cannot have written (a carriage return
+// that ends no line, a raw control character, an escape it does not write,
+// a row of another width) is refused with its line.
 class RecordReader
 {
     Q_DECLARE_TR_FUNCTIONS(RecordReader)

@@ -138,6 +138,47 @@ QString visibleText(const QString &text)
     return shown;
 }
 
+bool shownAsEscape(char16_t c)
+{
+    return needsVisibleEscape(c);
+}
+
+QString csvText(const QString &text)
+{
+    const QString trimmed = withoutPadding(text);
+    QString field;
+    field.reserve(trimmed.size() + 8);
+    for (qsizetype i = 0; i < trimmed.size(); ++i) {
+        const char16_t c = trimmed.at(i).unicode();
+        if (needsVisibleEscape(c)) {
+            field += visibleEscape(c);
+            continue;
+        }
+        field += QChar(c);
+        if (c != u'\\' || i + 1 == trimmed.size())
+            continue;
+        // Only where a reader would take it for an escape: the file stays as
+        // the table shows the text, and a path or a lone backslash reads as one.
+        const char16_t next = trimmed.at(i + 1).unicode();
+        if (next == u'x' || next == u'u' || next == u'\\' || needsVisibleEscape(next))
+            field += u'\\';
+    }
+    if (needsFormulaGuard(field))
+        field.prepend(u'\'');
+    return field;
+}
+
+bool needsFormulaGuard(const QString &field)
+{
+    // A lone sign is a harmless value. A tab or line end in front is an
+    // escape by now.
+    static const QString formulaStarts = QStringLiteral("=+-@");
+    qsizetype start = 0;
+    while (start < field.size() && field.at(start) == u'\'')
+        ++start;
+    return field.size() - start > 1 && formulaStarts.contains(field.at(start));
+}
+
 QString deviceKey(const BaseDeviceInfo &info)
 {
     // Each text with its length in front: no text can imitate a separator.
@@ -223,12 +264,7 @@ QString csvField(const QString &text)
 {
     // A file that is shown on a terminal, or opened in a program that draws
     // control characters, must not act on them or reorder the line.
-    QString field = visibleText(text);
-    // A spreadsheet runs a cell that begins like this as a formula; a lone
-    // sign is a harmless value. A tab or line end in front is an escape now.
-    static const QString formulaStarts = QStringLiteral("=+-@");
-    if (field.size() > 1 && formulaStarts.contains(field.at(0)))
-        field.prepend(u'\'');
+    QString field = csvText(text);
     if (field.contains(u',') || field.contains(u'"')) {
         field.replace(QLatin1String("\""), QLatin1String("\"\""));
         field = u'"' % field % u'"';

@@ -13,8 +13,10 @@
 // Every field is the record's text with its trailing NUL padding removed.
 // CSV follows RFC 4180 (CRLF, quotes doubled) with the header
 // family,ip,name,serial,firmware,mac,local,conflict,outside; its fields are shown as the table
-// shows them (visibleText), and a field that a spreadsheet would run as a
-// formula is written with a leading apostrophe. JSON keeps every character:
+// shows them (visibleText), except that a backslash which would read as the
+// start of an escape is doubled (csvText), and a field that a spreadsheet
+// would run as a formula is written with a leading apostrophe. So every text
+// reads back as it was (RecordReader). JSON keeps every character:
 // besides what JSON requires, DEL, C1 and bidirectional controls are written
 // as \u escapes, so a JSON line neither acts on a terminal nor reads reordered.
 namespace RecordWriter {
@@ -49,6 +51,19 @@ QString withoutPadding(const QString &text);
 // U+200F, U+202A to U+202E, U+2066 to U+2069) as one such as \u202e: device
 // texts must not act on a terminal or a list, nor reorder a line.
 QString visibleText(const QString &text);
+// Whether visibleText shows this character as an escape.
+bool shownAsEscape(char16_t c);
+
+// A text as a CSV field holds it before quoting: visibleText, with a
+// backslash doubled where it comes before x, u or another backslash (or an
+// escape), so "\\x01" is a backslash and "x01" while "\x01" is one
+// control character; other backslashes stay single, as the table shows them.
+// Then an apostrophe in front where needsFormulaGuard says so.
+QString csvText(const QString &text);
+// A field that begins with =, +, - or @ and holds more is run by a
+// spreadsheet as a formula; one that begins with apostrophes in front of
+// such a field would read back without one. Both get an apostrophe in front.
+bool needsFormulaGuard(const QString &field);
 
 // Identity of one device: family, IP address, MAC address, serial number and
 // name. Replies with equal keys are the same device heard again; so are a

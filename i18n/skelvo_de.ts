@@ -769,6 +769,30 @@ Jeder Start sendet Suchanfragen als Broadcast über alle Netzwerkschnittstellen.
         <source>%1 fields where the header has %2</source>
         <translation>%1 Felder, wo der Kopf %2 hat</translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; is not an escape the list writes (a backslash before x, u or \ is doubled)</source>
+        <translation>„%1“ ist kein Escape, das die Liste schreibt (ein Backslash vor x, u oder \ wird verdoppelt)</translation>
+    </message>
+    <message>
+        <source>a carriage return without a line feed</source>
+        <translation>ein Wagenrücklauf ohne Zeilenvorschub</translation>
+    </message>
+    <message>
+        <source>a line break inside a quoted field</source>
+        <translation>ein Zeilenumbruch in einem Feld in Anführungszeichen</translation>
+    </message>
+    <message>
+        <source>a control character (%1) written as itself rather than as an escape</source>
+        <translation>ein Steuerzeichen (%1) als es selbst statt als Escape geschrieben</translation>
+    </message>
+    <message>
+        <source>the header names the column &quot;%1&quot; twice</source>
+        <translation>der Kopf nennt die Spalte „%1“ zweimal</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; where the &quot;%2&quot; column holds &quot;yes&quot; or nothing</source>
+        <translation>„%1“, wo die Spalte „%2“ „yes“ oder nichts enthält</translation>
+    </message>
 </context>
 <context>
     <name>ScanCommand</name>

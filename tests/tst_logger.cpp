@@ -1,5 +1,6 @@
 #include "logcapture.h"
 #include "logger.h"
+#include "startup.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,9 +20,21 @@
 static int childMain(const QString &mode, int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    startProgramLog();
+    // A file of the user's choice, as skelvo-cli --log names it, or the
+    // program's own log.
+    if (qEnvironmentVariableIsSet("SKELVO_TEST_LOG_FILE")) {
+        Startup::nameApplication();
+        Logger::init(qEnvironmentVariable("SKELVO_TEST_LOG_FILE"));
+    } else {
+        startProgramLog();
+    }
     if (mode == QLatin1String("--child-run")) {
         qDebug() << "run" << qEnvironmentVariable("SKELVO_RUN_TAG");
+    } else if (mode == QLatin1String("--child-lines")) {
+        const QString tag = qEnvironmentVariable("SKELVO_RUN_TAG");
+        const int count = qEnvironmentVariableIntValue("SKELVO_LINE_COUNT");
+        for (int i = 0; i < count; ++i)
+            qDebug().noquote() << QStringLiteral("%1 line %2 %3").arg(tag).arg(i).arg(QString(40, u'x'));
     } else if (mode == QLatin1String("--child-readonly")) {
         qDebug() << "nobody reads this";
         qWarning() << "nor this";
@@ -53,6 +66,10 @@ private slots:
     void unwritableFolderKeepsRunning_data();
     void unwritableFolderKeepsRunning();
     void threadsNeverShareALine();
+    void boundedLog_data();
+    void boundedLog();
+    void failedRenameLosesNoLine();
+    void twoProgramsShareTheBoundedLog();
 
 private:
     QProcess *child(const QString &mode, const QProcessEnvironment &env);
@@ -216,6 +233,202 @@ void tst_Logger::threadsNeverShareALine()
         seen.insert(line.mid(29));
     }
     QCOMPARE(seen.size(), lines.size());  // none lost, none doubled
+}
+
+namespace {
+
+// The lines of a log file, without their ends; none for a missing file.
+QStringList logLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(LogCapture::lineEnd(), Qt::SkipEmptyParts);
+}
+
+// The numbers of a child's lines ("A line 7 xxx…"), in the order of the
+// file; -1 for a line of another shape.
+QList<int> lineNumbers(const QStringList &lines, const QString &tag)
+{
+    static const QRegularExpression shape(
+        QStringLiteral("^\\d{4}\\.\\d{2}\\.\\d{2} \\d{2}:\\d{2}:\\d{2}  DEBUG   (\\w+) line (\\d+) x{40}$"));
+    QList<int> numbers;
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch m = shape.match(line);
+        if (!m.hasMatch())
+            numbers.append(-1);
+        else if (m.captured(1) == tag)
+            numbers.append(m.captured(2).toInt());
+    }
+    return numbers;
+}
+
+QList<int> count(int from, int to)
+{
+    QList<int> numbers;
+    for (int i = from; i < to; ++i)
+        numbers.append(i);
+    return numbers;
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+} // namespace
+
+// A watch runs for weeks: past its bound the log becomes Skelvo.log.1, the
+// older one replaced, and a new log begins, with no line lost on the way.
+// Each line of a child is some 80 bytes.
+void tst_Logger::boundedLog_data()
+{
+    QTest::addColumn<bool>("programsOwnLog");  // else a file the user named
+    QTest::addColumn<QByteArray>("limit");     // SKELVO_LOG_LIMIT; empty: not set
+    QTest::addColumn<int>("lineCount");
+    QTest::addColumn<QByteArray>("earlierLog");  // what earlier runs left
+    QTest::addColumn<int>("expectedBound");      // 0: the log is never renamed
+
+    const QByteArray olderRun = QByteArray("2026.01.01 00:00:00  DEBUG   from an earlier run\n").repeated(200);
+    QTest::addRow("the program's log past its bound") << true << QByteArray("4096") << 400 << QByteArray() << 4096;
+    QTest::addRow("a file of the user's choice past its bound") << false << QByteArray("4096") << 400 << QByteArray() << 4096;
+    QTest::addRow("a bound of one line") << false << QByteArray("100") << 20 << QByteArray() << 100;
+    QTest::addRow("over the bound from earlier runs") << false << QByteArray("4096") << 3 << olderRun << 4096;
+    QTest::addRow("no bound set: 16 MiB") << false << QByteArray() << 400 << QByteArray() << 0;
+    QTest::addRow("a bound that is no number") << false << QByteArray("4k") << 400 << QByteArray() << 0;
+    QTest::addRow("a bound of zero") << false << QByteArray("0") << 400 << QByteArray() << 0;
+    QTest::addRow("a negative bound") << false << QByteArray("-4096") << 400 << QByteArray() << 0;
+}
+
+void tst_Logger::boundedLog()
+{
+    QFETCH(bool, programsOwnLog);
+    QFETCH(QByteArray, limit);
+    QFETCH(int, lineCount);
+    QFETCH(QByteArray, earlierLog);
+    QFETCH(int, expectedBound);
+    if (programsOwnLog)
+        skipWithoutMovableAppData();
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
+    QString log = home.filePath(QStringLiteral("chosen.log"));
+    if (programsOwnLog)
+        log = home.path() + QStringLiteral("/Orvel Engineering/Skelvo/Skelvo.log");
+    else
+        env.insert(QStringLiteral("SKELVO_TEST_LOG_FILE"), log);
+    if (limit.isEmpty())
+        env.remove(QStringLiteral("SKELVO_LOG_LIMIT"));
+    else
+        env.insert(QStringLiteral("SKELVO_LOG_LIMIT"), QString::fromLatin1(limit));
+    const QString older = log + QStringLiteral(".1");
+    QVERIFY(QDir().mkpath(QFileInfo(log).path()));
+    // The run before last's: replaced by the first rename.
+    QVERIFY(writeFile(older, "2025.01.01 00:00:00  DEBUG   the run before last\n"));
+    if (!earlierLog.isEmpty())
+        QVERIFY(writeFile(log, earlierLog));
+
+    env.insert(QStringLiteral("SKELVO_RUN_TAG"), QStringLiteral("A"));
+    env.insert(QStringLiteral("SKELVO_LINE_COUNT"), QString::number(lineCount));
+    QProcess *p = child(QStringLiteral("--child-lines"), env);
+    QVERIFY(p->waitForFinished(30000));
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p->exitCode(), 0);
+    QCOMPARE(p->readAllStandardError(), QByteArray());
+
+    const QStringList newest = logLines(log);
+    const QStringList before = logLines(older);
+    if (expectedBound == 0) {
+        QCOMPARE(lineNumbers(newest, QStringLiteral("A")), count(0, lineCount));
+        QCOMPARE(before, QStringList{QStringLiteral("2025.01.01 00:00:00  DEBUG   the run before last")});
+        return;
+    }
+    QVERIFY(!before.isEmpty());
+    QVERIFY2(!before.first().contains(QLatin1String("the run before last")), qPrintable(before.first()));
+    QVERIFY(!QFile::exists(log + QStringLiteral(".2")));
+    QVERIFY(!QFile::exists(log + QStringLiteral(".lock")));
+    if (!earlierLog.isEmpty()) {
+        // The earlier runs' log went whole, before the first line.
+        QFile file(older);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), earlierLog);
+        QCOMPARE(lineNumbers(newest, QStringLiteral("A")), count(0, lineCount));
+        return;
+    }
+    // Each file within the bound, give or take the lines written between
+    // two looks at its size (a sixteenth of the bound) and the last line.
+    const qint64 slack = expectedBound / 16 + 100;
+    QVERIFY2(QFileInfo(log).size() <= expectedBound + slack, qPrintable(QString::number(QFileInfo(log).size())));
+    QVERIFY2(QFileInfo(older).size() <= expectedBound + slack, qPrintable(QString::number(QFileInfo(older).size())));
+    // The older log ends where the new one begins: whole lines, none lost.
+    const QList<int> kept = lineNumbers(before, QStringLiteral("A")) + lineNumbers(newest, QStringLiteral("A"));
+    QVERIFY(!kept.isEmpty());
+    QVERIFY(QFile::exists(log));  // begun anew, maybe just after the last line
+    QCOMPARE(kept, count(lineCount - int(kept.size()), lineCount));
+    QVERIFY(kept.size() < lineCount);  // older lines went with the log before
+}
+
+// A rename that fails (here Skelvo.log.1 is a folder that holds a file; on
+// Windows also while the other program holds the log open) leaves every
+// line in the log, and the program runs on.
+void tst_Logger::failedRenameLosesNoLine()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString log = home.filePath(QStringLiteral("Skelvo.log"));
+    QVERIFY(QDir().mkpath(log + QStringLiteral(".1")));
+    QVERIFY(writeFile(log + QStringLiteral(".1/kept"), "kept"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
+    env.insert(QStringLiteral("SKELVO_TEST_LOG_FILE"), log);
+    env.insert(QStringLiteral("SKELVO_LOG_LIMIT"), QStringLiteral("2048"));
+    env.insert(QStringLiteral("SKELVO_RUN_TAG"), QStringLiteral("A"));
+    env.insert(QStringLiteral("SKELVO_LINE_COUNT"), QStringLiteral("300"));
+    QProcess *p = child(QStringLiteral("--child-lines"), env);
+    QVERIFY(p->waitForFinished(30000));
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p->exitCode(), 0);
+    QCOMPARE(p->readAllStandardError(), QByteArray());
+    QCOMPARE(lineNumbers(logLines(log), QStringLiteral("A")), count(0, 300));
+    QVERIFY(QFile::exists(log + QStringLiteral(".1/kept")));
+}
+
+// The window and skelvo-cli write one log at the same time. Either renames
+// it; the other follows into the new log. Enough lines for one rename: each
+// line is in one of the two files once, each program's in its order.
+void tst_Logger::twoProgramsShareTheBoundedLog()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString log = home.filePath(QStringLiteral("Skelvo.log"));
+    constexpr int lineCount = 600;  // some 48 KB from each
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
+    env.insert(QStringLiteral("SKELVO_TEST_LOG_FILE"), log);
+    env.insert(QStringLiteral("SKELVO_LOG_LIMIT"), QStringLiteral("65536"));
+    env.insert(QStringLiteral("SKELVO_LINE_COUNT"), QString::number(lineCount));
+    QList<QProcess *> programs;
+    for (const QString &tag : {QStringLiteral("A"), QStringLiteral("B")}) {
+        env.insert(QStringLiteral("SKELVO_RUN_TAG"), tag);
+        programs.append(child(QStringLiteral("--child-lines"), env));
+    }
+    for (QProcess *p : std::as_const(programs)) {
+        QVERIFY(p->waitForFinished(30000));
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 0);
+    }
+    const QStringList before = logLines(log + QStringLiteral(".1"));
+    const QStringList newest = logLines(log);
+#ifndef Q_OS_WIN
+    // Windows renames no file that the other program holds open.
+    QVERIFY(!before.isEmpty());
+#endif
+    QVERIFY(!newest.isEmpty());
+    QVERIFY(!lineNumbers(before + newest, QString()).contains(-1));  // whole lines only
+    for (const QString &tag : {QStringLiteral("A"), QStringLiteral("B")})
+        QCOMPARE(lineNumbers(before, tag) + lineNumbers(newest, tag), count(0, lineCount));
 }
 
 int main(int argc, char **argv)

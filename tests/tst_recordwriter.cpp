@@ -1,4 +1,5 @@
 #include "csvreader.h"
+#include "recordreader.h"
 #include "recordwriter.h"
 
 #include <QJsonArray>
@@ -42,6 +43,8 @@ class TestRecordWriter : public QObject
 private slots:
     void awkwardTexts_data();
     void awkwardTexts();
+    void csvReadsBackAsJson_data();
+    void csvReadsBackAsJson();
     void spreadsheetFormulas_data();
     void spreadsheetFormulas();
     void jsonLinesAndArray();
@@ -76,6 +79,14 @@ void TestRecordWriter::awkwardTexts_data()
     QTest::addRow("carriage return inside") << QStringLiteral("a\r\nb") << QStringLiteral("a\r\nb") << QStringLiteral("a\\x0d\\x0ab");
     QTest::addRow("backslash and tab inside") << QStringLiteral("Tab\tBack\\") << QStringLiteral("Tab\tBack\\")
                                               << QStringLiteral("Tab\\x09Back\\");
+    // Doubled only where it would read as an escape.
+    QTest::addRow("backslash that looks like an escape") << QStringLiteral("a\\x01 \\u202e") << QStringLiteral("a\\x01 \\u202e")
+                                                         << QStringLiteral("a\\\\x01 \\\\u202e");
+    QTest::addRow("backslash before a control character") << QStringLiteral("a\\\x01") << QStringLiteral("a\\\x01")
+                                                           << QStringLiteral("a\\\\\\x01");
+    QTest::addRow("two backslashes") << QStringLiteral("a\\\\b") << QStringLiteral("a\\\\b") << QStringLiteral("a\\\\\\b");
+    QTest::addRow("path kept as shown") << QStringLiteral("C:\\dev\\Unit 1\\") << QStringLiteral("C:\\dev\\Unit 1\\")
+                                        << QStringLiteral("C:\\dev\\Unit 1\\");
     QTest::addRow("escape character") << QStringLiteral("\x1b[2Jboom") << QStringLiteral("\x1b[2Jboom")
                                       << QStringLiteral("\\x1b[2Jboom");
     QTest::addRow("delete") << QStringLiteral("a\x7f") << QStringLiteral("a\x7f") << QStringLiteral("a\\x7f");
@@ -133,6 +144,82 @@ void TestRecordWriter::awkwardTexts()
     QCOMPARE(csvText, RecordWriter::visibleText(csvText));
 }
 
+// The same records through CSV and through JSON read back alike, whatever
+// the texts hold: what compare sees of one scan saved both ways.
+void TestRecordWriter::csvReadsBackAsJson_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::addRow("plain") << QStringLiteral("OLD-DEV-1");
+    QTest::addRow("start of heading") << QStringLiteral("a\x01" "b");
+    QTest::addRow("every C0 control") << [] {
+        QString all;
+        for (char16_t c = 1; c < 0x20; ++c)
+            all += QChar(c);
+        return all;
+    }();
+    QTest::addRow("inner NUL and padding") << QStringLiteral("A") + nuls(1) + QStringLiteral("B") + nuls(3);
+    QTest::addRow("delete and C1") << QStringLiteral("\x7f\u0080\u009b\u009f");
+    QTest::addRow("bidirectional controls") << QStringLiteral("\u061c\u200e\u200f\u202a\u202e\u2066\u2069");
+    QTest::addRow("CR LF, CR alone, LF alone") << QStringLiteral("a\r\nb\rc\nd");
+    QTest::addRow("commas and quotes") << QStringLiteral("\"Hall 3\", bay \"2\",");
+    QTest::addRow("escape written as text") << QStringLiteral("\\x01");
+    QTest::addRow("upper-case escape written as text") << QStringLiteral("\\X1B\\U202E");
+    QTest::addRow("bidirectional escape written as text") << QStringLiteral("\\u202e");
+    QTest::addRow("backslash before a control character") << QStringLiteral("\\\x01");
+    QTest::addRow("backslashes before an escape written as text") << QStringLiteral("\\\\\\x01");
+    QTest::addRow("backslash before a bidirectional control") << QStringLiteral("\\\u202e");
+    QTest::addRow("lone and trailing backslashes") << QStringLiteral("\\ a\\b \\\\");
+    QTest::addRow("only a backslash") << QStringLiteral("\\");
+    QTest::addRow("backslash before x at the end") << QStringLiteral("\\x");
+    QTest::addRow("backslash, quote and comma") << QStringLiteral("\\\",\\");
+    QTest::addRow("formula") << QStringLiteral("=1+1");
+    QTest::addRow("apostrophe before a formula") << QStringLiteral("'=1+1");
+    QTest::addRow("apostrophes before a formula") << QStringLiteral("'''@SUM(A1)");
+    QTest::addRow("apostrophe before a lone sign") << QStringLiteral("'-");
+    QTest::addRow("apostrophe alone") << QStringLiteral("'");
+    QTest::addRow("control character before a formula") << QStringLiteral("\t=1");
+    QTest::addRow("backslash before a formula") << QStringLiteral("\\=1");
+    QTest::addRow("non-ASCII") << QStringLiteral("Grüße 東京 Ω \U0001F600");
+    QTest::addRow("replacement characters") << QString::fromUtf8("bad\xff\xfe!");
+    QTest::addRow("empty") << QString();
+}
+
+void TestRecordWriter::csvReadsBackAsJson()
+{
+    QFETCH(QString, text);
+    const QList<BaseDeviceInfo> records = {
+        record(DeviceType::OldProtocol, text, QStringLiteral("10.232.0.1"), text, text, text, text),
+        record(DeviceType::OrvelDevs, QStringLiteral("x") + text, QStringLiteral("10.232.0.4"), text + QStringLiteral("y")),
+    };
+    QList<RecordReader::Row> fromCsv;
+    QList<RecordReader::Row> fromJson;
+    QList<RecordReader::Row> fromArray;
+    int line = 0;
+    QString error;
+    QVERIFY2(RecordReader::read(RecordWriter::document(records, RecordWriter::Format::Csv), &fromCsv, &line, &error),
+             qPrintable(QString::number(line) + u' ' + error));
+    QVERIFY2(RecordReader::read(RecordWriter::document(records, RecordWriter::Format::JsonLines), &fromJson, &line, &error),
+             qPrintable(error));
+    QVERIFY2(RecordReader::read(RecordWriter::document(records, RecordWriter::Format::JsonArray), &fromArray, &line, &error),
+             qPrintable(error));
+    QCOMPARE(fromCsv.size(), records.size());
+    QCOMPARE(fromJson.size(), records.size());
+    QCOMPARE(fromArray.size(), records.size());
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const BaseDeviceInfo &written = records.at(i);
+        for (const BaseDeviceInfo &read : {fromCsv.at(i).record, fromJson.at(i).record, fromArray.at(i).record}) {
+            QCOMPARE(read.deviceType, written.deviceType);
+            QCOMPARE(read.ipAddress, RecordWriter::withoutPadding(written.ipAddress));
+            QCOMPARE(read.name, RecordWriter::withoutPadding(written.name));
+            QCOMPARE(read.serialNumber, RecordWriter::withoutPadding(written.serialNumber));
+            QCOMPARE(read.firmwareVersion, RecordWriter::withoutPadding(written.firmwareVersion));
+            QCOMPARE(read.macAddress, RecordWriter::withoutPadding(written.macAddress));
+            QCOMPARE(read.localAddress, RecordWriter::withoutPadding(written.localAddress));
+        }
+    }
+}
+
 void TestRecordWriter::spreadsheetFormulas_data()
 {
     QTest::addColumn<QString>("text");
@@ -150,6 +237,9 @@ void TestRecordWriter::spreadsheetFormulas_data()
     QTest::addRow("lone minus is a value") << QStringLiteral("-") << QStringLiteral("-");
     QTest::addRow("lone equals is a value") << QStringLiteral("=") << QStringLiteral("=");
     QTest::addRow("sign later in the text") << QStringLiteral("A=1") << QStringLiteral("A=1");
+    // Else it would read back without its own apostrophe.
+    QTest::addRow("apostrophe before a formula") << QStringLiteral("'=1") << QStringLiteral("''=1");
+    QTest::addRow("apostrophe before a lone sign") << QStringLiteral("'=") << QStringLiteral("'=");
 }
 
 void TestRecordWriter::spreadsheetFormulas()

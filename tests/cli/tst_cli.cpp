@@ -266,6 +266,7 @@ private slots:
 
     void scanFormats_data();
     void scanFormats();
+    void csvAndJsonOfOneScanCompareAlike();
     void tableShowsNoControlCharacters();
     void distinctAndAllReplies();
     void slowFirstAnswer();
@@ -350,6 +351,49 @@ void TestCli::scanFormats()
         // The formula guard: a name a spreadsheet would run gets an apostrophe.
         QCOMPARE(describe(rows), describe(asCsvCells(expectedOf({family}))));
     }
+}
+
+// One scan's devices saved as CSV and as JSON, by two scans of the same
+// devices, hold the same devices for compare, whatever their texts hold:
+// besides the devices above, backslashes that look like escapes, one
+// before a control character and an apostrophe before a formula.
+void TestCli::csvAndJsonOfOneScanCompareAlike()
+{
+    Simulator simulator;
+    QVERIFY(simulator.start(deviceArguments + QStringList{
+        QStringLiteral("--device"), QStringLiteral("family=old,ip=10.232.0.13,name=C%3A%5Cx01%5C,serial=%5Cu202e,fw=1.00,mac=02:5c:11:d1:ea:13"),
+        QStringLiteral("--device"), QStringLiteral("family=orvel,ip=10.232.0.43,name=%5C%1B%5C%5Cx1b%27%3D1%5C,serial=9,fw=1.a,mac=02:53:0a:e8:00:2b"),
+    }));
+    QDir dir(home.path());
+    const QStringList scan = {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("3"), QStringLiteral("--format")};
+    for (const QString &format : {QStringLiteral("csv"), QStringLiteral("json")}) {
+        const CliRun run = runCli(home.path(), scan + QStringList{format});
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 0);
+        QFile file(dir.filePath(QStringLiteral("scan.") + format));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(run.out), run.out.size());
+    }
+    QVERIFY(QFile(dir.filePath(QStringLiteral("scan.csv"))).size() > 0);
+    const QString csv = dir.filePath(QStringLiteral("scan.csv"));
+    const QString json = dir.filePath(QStringLiteral("scan.json"));
+    for (const QStringList &files : {QStringList{csv, json}, QStringList{json, csv}}) {
+        const CliRun run = runCli(home.path(), QStringList{QStringLiteral("compare")} + files);
+        QVERIFY(run.finished);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.out, QByteArray("No differences.\n"));
+        QCOMPARE(run.exitCode, 0);
+    }
+    // Ten devices in each, the two awkward ones among them.
+    QFile empty(dir.filePath(QStringLiteral("none.json")));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    const CliRun removed = runCli(home.path(), {QStringLiteral("compare"), csv, empty.fileName(), QStringLiteral("--format"),
+                                                QStringLiteral("json")});
+    QCOMPARE(removed.exitCode, 1);
+    QCOMPARE(removed.out.count("\"change\":\"removed\""), 10);
+    QVERIFY2(removed.out.contains("\"name\":\"C:\\\\x01\\\\\",\"serial\":\"\\\\u202e\""), removed.out.constData());
+    QVERIFY2(removed.out.contains("\"name\":\"\\\\\\u001b\\\\\\\\x1b'=1\\\\\""), removed.out.constData());
 }
 
 void TestCli::tableShowsNoControlCharacters()

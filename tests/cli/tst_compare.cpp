@@ -1,3 +1,5 @@
+#include "recordwriter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -13,6 +15,19 @@ QByteArray csvRow(const char *row)
     return QByteArray(row) + "\r\n";
 }
 
+BaseDeviceInfo device(qint32 type, const QString &ip, const QString &text)
+{
+    BaseDeviceInfo info;
+    info.deviceType = type;
+    info.ipAddress = ip;
+    info.name = text;
+    info.serialNumber = QStringLiteral("SN-") + text;
+    info.firmwareVersion = text + QStringLiteral("1.0");
+    info.macAddress = text;
+    info.localAddress = QStringLiteral("10.231.0.1");
+    return info;
+}
+
 } // namespace
 
 // skelvo-cli compare as a script runs it, on files as scan and the window's
@@ -25,6 +40,8 @@ private slots:
     void initTestCase();
     void compare_data();
     void compare();
+    void oneScanAsCsvAndJson_data();
+    void oneScanAsCsvAndJson();
 
 private:
     QTemporaryDir folder;
@@ -116,6 +133,52 @@ void tst_Compare::compare_data()
     QTest::addRow("an unknown family")
         << "old.csv" << csvHeader + csvRow("toaster,10.232.0.9,T,1,1,,") << "new.csv" << csvHeader << "json" << 2
         << QByteArray() << QByteArray("old.csv:2: unknown family \"toaster\"");
+    // What the writer cannot have written: the file and the line, exit 2.
+    QTest::addRow("CR-only line ends")
+        << "old.csv" << QByteArray("family,ip,name,serial,firmware,mac,local\r"
+                                   "orveldevs,10.232.0.41,Pump,0000002A,1.a,00-1A-2B-3C-4D-5E,10.231.0.1\r")
+        << "new.csv" << csvHeader << "table" << 2 << QByteArray()
+        << QByteArray("old.csv:1: a carriage return without a line feed");
+    QTest::addRow("CR-only line ends after a CR LF header")
+        << "old.csv" << csvHeader + "orveldevs,10.232.0.41,Pump,0000002A,1.a,00-1A-2B-3C-4D-5E,10.231.0.1\r" + tavik
+        << "new.csv" << csvHeader << "json" << 2 << QByteArray()
+        << QByteArray("old.csv:2: a carriage return without a line feed");
+    QTest::addRow("a CR in an unquoted field")
+        << "old.csv" << csvHeader + tavik + csvRow("orveldevs,10.232.0.41,Pu\rmp,0000002A,1.a,00-1A-2B-3C-4D-5E,10.231.0.1")
+        << "new.csv" << csvHeader << "json" << 2 << QByteArray()
+        << QByteArray("old.csv:3: a carriage return without a line feed");
+    QTest::addRow("a line break in a quoted field")
+        << "old.csv" << csvHeader + tavik + csvRow("orveldevs,10.232.0.41,\"Pu\r\nmp\",0000002A,1.a,00-1A-2B-3C-4D-5E,10.231.0.1")
+        << "new.csv" << csvHeader << "json" << 2 << QByteArray()
+        << QByteArray("old.csv:3: a line break inside a quoted field");
+    QTest::addRow("a raw control character")
+        << "old.csv" << csvHeader + csvRow("orveldevs,10.232.0.41,Pu\x01mp,0000002A,1.a,00-1A-2B-3C-4D-5E,10.231.0.1")
+        << "new.csv" << csvHeader << "json" << 2 << QByteArray()
+        << QByteArray("old.csv:2: a control character (\\x01) written as itself rather than as an escape");
+    QTest::addRow("a row with too many fields")
+        << "old.csv" << csvHeader + tavik + csvRow("orveldevs,10.232.0.41,Pump,0000002A,1.a,00-1A-2B-3C-4D-5E,10.231.0.1,")
+        << "new.csv" << csvHeader << "json" << 2 << QByteArray()
+        << QByteArray("old.csv:3: 8 fields where the header has 7");
+    QTest::addRow("an escape the writer does not write")
+        << "old.csv" << csvHeader + csvRow("orveldevs,10.232.0.41,Pump\\x41,0000002A,1.a,00-1A-2B-3C-4D-5E,10.231.0.1")
+        << "new.csv" << csvHeader << "json" << 2 << QByteArray()
+        << QByteArray("old.csv:2: \"\\x41\" is not an escape the list writes");
+    QTest::addRow("an escape cut short")
+        << "old.csv" << csvHeader + tavik + csvRow("orveldevs,10.232.0.41,Pump\\u20,0000002A,1.a,00-1A-2B-3C-4D-5E,10.231.0.1")
+        << "new.csv" << csvHeader << "json" << 2 << QByteArray()
+        << QByteArray("old.csv:3: \"\\u20\" is not an escape the list writes");
+    QTest::addRow("a mark that is not yes")
+        << "old.csv"
+        << QByteArray("family,ip,name,serial,firmware,mac,local,conflict,outside\r\n"
+                      "orveldevs,10.232.0.41,Pump,0000002A,1.a,00-1A-2B-3C-4D-5E,10.231.0.1,yes,no\r\n")
+        << "new.csv" << csvHeader << "json" << 2 << QByteArray()
+        << QByteArray("old.csv:2: \"no\" where the \"outside\" column holds \"yes\" or nothing");
+    QTest::addRow("a column named twice")
+        << "old.csv" << QByteArray("family,ip,name,serial,firmware,mac,local,name\r\n") << "new.csv" << csvHeader << "json"
+        << 2 << QByteArray() << QByteArray("old.csv:1: the header names the column \"name\" twice");
+    QTest::addRow("lines that a tool ended with LF alone are still read")
+        << "old.csv" << QByteArray(csvHeader).replace("\r\n", "\n") + QByteArray(pump).replace("\r\n", "\n")
+        << "new.json" << pumpJson + "\n" << "json" << 0 << QByteArray() << QByteArray();
     QTest::addRow("a file that is not there")
         << "missing.csv" << QByteArray() << "new.csv" << csvHeader << "json" << 2 << QByteArray()
         << QByteArray("missing.csv: cannot read");
@@ -158,6 +221,72 @@ void tst_Compare::compare()
     else
         QVERIFY2(stdErr.startsWith("skelvo-cli: " + err), stdErr.constData());
     QCOMPARE(process.exitCode(), exitCode);
+}
+
+// One scan saved as CSV and as JSON, by the writer that scan and the
+// window's Save list share: compare finds no difference, in either order and
+// against either JSON form. A text that only looks like an escape is another
+// text.
+void tst_Compare::oneScanAsCsvAndJson_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("otherText");  // what the JSON holds instead; none: the same
+    QTest::addColumn<int>("exitCode");
+
+    const QString nul(1, QChar(u'\0'));
+    QTest::addRow("control character") << QStringLiteral("Pump\x01") << QString() << 0;
+    QTest::addRow("terminal escape and C1") << QStringLiteral("\x1b[2J\u009b1m") << QString() << 0;
+    QTest::addRow("CR LF, CR and LF") << QStringLiteral("a\r\nb\rc\n") << QString() << 0;
+    QTest::addRow("inner NUL and NUL padding") << QStringLiteral("A") + nul + QStringLiteral("B") + nul + nul << QString() << 0;
+    QTest::addRow("bidirectional override") << QStringLiteral("abc\u202exe.txt") << QString() << 0;
+    QTest::addRow("quotes and commas") << QStringLiteral("\"Hall 3\", bay 2") << QString() << 0;
+    QTest::addRow("literal backslashes") << QStringLiteral("C:\\dev\\x01 \\u202e \\\\ end\\") << QString() << 0;
+    QTest::addRow("backslash before a control character") << QStringLiteral("\\\x01\\\\\x1b") << QString() << 0;
+    QTest::addRow("formula and apostrophes") << QStringLiteral("'=1") << QString() << 0;
+    QTest::addRow("non-ASCII") << QStringLiteral("Grüße 東京 \U0001F600") << QString() << 0;
+    QTest::addRow("an escape as text is not the control character")
+        << QStringLiteral("Pump\x01") << QStringLiteral("Pump\\x01") << 1;
+    QTest::addRow("the control character is not its escape as text")
+        << QStringLiteral("Pump\\x01") << QStringLiteral("Pump\x01") << 1;
+}
+
+void tst_Compare::oneScanAsCsvAndJson()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, otherText);
+    QFETCH(int, exitCode);
+    const auto scan = [](const QString &text) {
+        return QList<BaseDeviceInfo>{device(DeviceType::OldProtocol, QStringLiteral("10.232.0.11"), text),
+                                     device(DeviceType::OrvelDevs, QStringLiteral("10.232.0.41"), text)};
+    };
+    const QList<BaseDeviceInfo> csvScan = scan(text);
+    const QList<BaseDeviceInfo> jsonScan = scan(otherText.isNull() ? text : otherText);
+    const QList<RecordWriter::Marks> marks = {{true, false}, {false, true}};
+    QDir dir(folder.path());
+    const auto write = [&dir](const QString &name, const QByteArray &content) {
+        QFile file(dir.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    };
+    QVERIFY(write(QStringLiteral("scan.csv"), RecordWriter::document(csvScan, RecordWriter::Format::Csv, marks)));
+    QVERIFY(write(QStringLiteral("scan.json"), RecordWriter::document(jsonScan, RecordWriter::Format::JsonArray, marks)));
+    QVERIFY(write(QStringLiteral("scan.jsonl"), RecordWriter::document(jsonScan, RecordWriter::Format::JsonLines, marks)));
+
+    for (const QStringList &files : {QStringList{QStringLiteral("scan.csv"), QStringLiteral("scan.json")},
+                                     QStringList{QStringLiteral("scan.jsonl"), QStringLiteral("scan.csv")}}) {
+        QProcess process;
+        process.setWorkingDirectory(folder.path());
+        process.start(qEnvironmentVariable("SKELVO_CLI"), QStringList{QStringLiteral("compare")} + files);
+        QVERIFY(process.waitForFinished(30000));
+        const QByteArray stdOut = process.readAllStandardOutput();
+        QCOMPARE(process.readAllStandardError(), QByteArray());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        if (exitCode == 0)
+            QCOMPARE(stdOut, QByteArray("No differences.\n"));
+        else
+            // The serial number and the MAC address differ too: other devices.
+        QVERIFY2(stdOut.endsWith("2 added, 2 removed, 0 changed.\n"), stdOut.constData());
+        QCOMPARE(process.exitCode(), exitCode);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Compare)
