@@ -50,7 +50,7 @@ QString addressKey(const QString &ipAddress)
 AddressConflicts::Identity AddressConflicts::identityOf(const BaseDeviceInfo &record)
 {
     return {macKey(record.macAddress), textKey(record.serialNumber), textKey(record.name),
-            textKey(record.firmwareVersion)};
+            textKey(record.firmwareVersion), record.deviceType};
 }
 
 bool AddressConflicts::distinct(const Identity &a, const Identity &b)
@@ -59,7 +59,8 @@ bool AddressConflicts::distinct(const Identity &a, const Identity &b)
         return a.mac != b.mac;
     // Boxes without a MAC address of their own can share a serial number
     // (OrvelDevs gives one byte of it): what else they report tells them apart.
-    return differ(a.serial, b.serial) || differ(a.name, b.name) || differ(a.firmware, b.firmware);
+    return differ(a.serial, b.serial)
+           || (a.family == b.family && (differ(a.name, b.name) || differ(a.firmware, b.firmware)));
 }
 
 bool AddressConflicts::distinct(const BaseDeviceInfo &a, const BaseDeviceInfo &b)

@@ -10,9 +10,10 @@
 
 // Devices that answer from one IPv4 address. Two replies come from distinct
 // devices when their MAC addresses differ or, where a MAC address is not
-// known (none, or all zeros), their serial numbers, names or firmware
-// versions differ; a text a reply lacks tells nothing. Any families may meet
-// on an address.
+// known (none, or all zeros), their serial numbers differ or, within one
+// family (whose decoder writes them alike), their names or firmware
+// versions; a text a reply lacks tells nothing. Any families may meet on an
+// address, and one box may answer in two.
 // An address that two or more distinct devices answer from is in conflict:
 // whatever connects to it by address reaches whichever answers first.
 class AddressConflicts
@@ -61,6 +62,7 @@ private:
         QString serial;
         QString name;
         QString firmware;
+        qint32 family = -1;
     };
     static Identity identityOf(const BaseDeviceInfo &record);
     static bool distinct(const Identity &a, const Identity &b);

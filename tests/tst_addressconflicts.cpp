@@ -79,6 +79,12 @@ void tst_AddressConflicts::distinct_data()
         << zeroMacBox("Pump", "1.0") << zeroMacBox("Pump", "1.0") << false;
     QTest::addRow("MAC address of zeros, a name that one reply lacks tells nothing")
         << zeroMacBox("Pump", "1.0") << zeroMacBox("", "1.0") << false;
+    // A box that answers in two families: each decoder writes its texts its own way.
+    QTest::addRow("no MAC address, same serial number, other family and name")
+        << reply(DeviceType::Tavik, factoryAddress, QStringLiteral("1234"), QString())
+        << BaseDeviceInfo{DeviceType::OrvelDevs + 1, QStringLiteral("Fifth: Box"), factoryAddress, QStringLiteral("1234"),
+                          QStringLiteral("1.07"), QString(), QStringLiteral("10.231.0.1")}
+        << false;
     QTest::addRow("same MAC address, other name")
         << reply(DeviceType::OrvelDevs, factoryAddress, QStringLiteral("1"), QStringLiteral("02-53-0A-E8-00-2A"))
         << BaseDeviceInfo{DeviceType::OrvelDevs, QStringLiteral("Renamed"), factoryAddress, QStringLiteral("1"),
