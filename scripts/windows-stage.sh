@@ -249,7 +249,8 @@ window_check() {
     rm -f "$appdata/settings.ini"
     start_windows "$deploy/bin/Skelvo.exe"
     wait_for 60 found_all "$appdata/Skelvo.log" "$before" || { echo "not every family in the log"; return 1; }
-    sleep 2
+    wait_for 60 window_viewable || { echo "no window on the screen"; return 1; }
+    sleep 2  # its rows drawn
     import -display "$DISPLAY" -window root "$build/windows-window.png" || return 1
     close_windows_program Skelvo.exe || return 1
     local lines crlf
@@ -278,7 +279,9 @@ install_check() {
     start_menu_entries | grep -q 'Skelvo.lnk' || { echo "no Start-menu entry"; return 1; }
     uninstall_key_present || { echo "no uninstall key"; return 1; }
     local csv ip
-    csv=$(lab_ws "$wine" "C:\\Program Files\\Skelvo\\bin\\skelvo-cli.exe" scan --seconds 2 --format csv) || return 1
+    # As long as tests/cli's scans under Wine: on a busy machine the first
+    # probe may leave seconds after the search began.
+    csv=$(lab_ws "$wine" "C:\\Program Files\\Skelvo\\bin\\skelvo-cli.exe" scan --seconds 6 --format csv) || return 1
     echo "$csv"
     for ip in "${device_ips[@]}"; do
         echo "$csv" | grep -q ",$ip," || { echo "installed skelvo-cli.exe did not find $ip"; return 1; }
