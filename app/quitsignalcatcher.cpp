@@ -64,11 +64,60 @@ BOOL WINAPI onConsoleEvent(DWORD event)
         Sleep(INFINITE);
     return TRUE;
 }
+
+const wchar_t sessionWindowClass[] = L"SkelvoSessionEnd";
+
+LRESULT CALLBACK onSessionMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        // FALSE: another program refused, and the session goes on. TRUE:
+        // Windows ends the process once every window has answered, so wait
+        // for the program to end by itself, as after a console event.
+        if (wParam && QuitSignalCatcher::handleConsoleEvent((lParam & ENDSESSION_LOGOFF) ? CTRL_LOGOFF_EVENT : CTRL_SHUTDOWN_EVENT))
+            Sleep(INFINITE);
+        return 0;
+    case WM_CLOSE:
+        return 0;  // the program's own windows are the ones to close
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+// Windows sends a program that loads user32.dll, as Qt does, no console
+// event at logoff and shutdown: it tells the program's top-level windows
+// instead. This one is never shown (a message-only window is not told), and
+// has a thread of its own, so it answers whatever the program's thread is
+// doing, before there is an event loop and after it has ended.
+DWORD WINAPI runSessionWindow(void *)
+{
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = onSessionMessage;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = sessionWindowClass;
+    if (!RegisterClassW(&windowClass))
+        return 1;
+    if (!CreateWindowExW(0, sessionWindowClass, L"Skelvo", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr))
+        return 1;
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0)
+        DispatchMessageW(&message);
+    return 0;
+}
 } // namespace
 
 bool QuitSignalCatcher::install()
 {
-    static const bool installed = SetConsoleCtrlHandler(onConsoleEvent, TRUE) != 0;
+    static const bool installed = [] {
+        const bool console = SetConsoleCtrlHandler(onConsoleEvent, TRUE) != 0;
+        const HANDLE thread = CreateThread(nullptr, 0, runSessionWindow, nullptr, 0, nullptr);
+        if (thread)
+            CloseHandle(thread);
+        return console && thread;
+    }();
     return installed;
 }
 

@@ -179,9 +179,18 @@ fi
 exec "$root/scripts/wine-run.sh" "$deploy/bin/skelvo-cli.exe" "\$@"
 EOF
 chmod +x "$cli"
+# Wine has no session to end: this tells skelvo-cli.exe's windows that it
+# ends, as Windows does at logoff and shutdown.
+session_end=$scratch/endsession
+cat >"$session_end" <<EOF
+#!/bin/sh
+export DISPLAY="$DISPLAY"
+exec "$root/scripts/wine-run.sh" "$build/endsession.exe" "\$@"
+EOF
+chmod +x "$session_end"
 mkdir -p "$scratch/cli-home"
 wanted cli && check "skelvo-cli's end-to-end tests (tests/cli/tst_cli) against skelvo-cli.exe" \
-    lab_ws env SKELVO_CLI="$cli" SKELVO_DEVSIM="$linux_build/tools/devsim/devsim" \
+    lab_ws env SKELVO_CLI="$cli" SKELVO_DEVSIM="$linux_build/tools/devsim/devsim" SKELVO_SESSION_END="$session_end" \
     SKELVO_CLI_WINDOWS_LOG="$appdata/Skelvo.log" HOME="$scratch/cli-home" "$linux_build/tests/cli/tst_cli"
 
 # Devices of every family for the window and the installed programs.

@@ -935,17 +935,30 @@ void TestCli::orvelDevsSet()
 
 void TestCli::interrupted_data()
 {
-    QTest::addColumn<int>("signalNumber");
-    QTest::addRow("Ctrl+C") << int(SIGINT);
-    QTest::addRow("SIGTERM") << int(SIGTERM);
+    QTest::addColumn<int>("signalNumber");  // on Linux
+    QTest::addColumn<QString>("sessionEnd");  // under Wine: how the session ends, if it does
+    QTest::addRow("Ctrl+C") << int(SIGINT) << QString();
+    QTest::addRow("SIGTERM") << int(SIGTERM) << QString();
+    // A Linux session hangs up its terminal's programs; a Windows one tells
+    // the program's top-level windows, never the console handler of a
+    // program that loads user32.dll.
+    QTest::addRow("logoff") << int(SIGHUP) << QStringLiteral("logoff");
+    QTest::addRow("shutdown") << 0 << QStringLiteral("shutdown");
 }
 
 // Ends at once, not after the hour it was asked to search, with what it had.
 void TestCli::interrupted()
 {
     QFETCH(int, signalNumber);
-    if (signalNumber != SIGINT && !windowsLog().isEmpty())
+    QFETCH(QString, sessionEnd);
+    const bool wine = !windowsLog().isEmpty();
+    if (signalNumber != SIGINT && sessionEnd.isEmpty() && wine)
         QSKIP("Windows has no SIGTERM: Wine ends the process (it turns only SIGINT into Ctrl+C)");
+    if (!wine && signalNumber == 0)
+        QSKIP("Linux ends a session's programs with SIGTERM or SIGHUP, both above");
+    const QString sessionEnder = qEnvironmentVariable("SKELVO_SESSION_END");
+    if (wine && !sessionEnd.isEmpty() && sessionEnder.isEmpty())
+        QSKIP("SKELVO_SESSION_END names no program that ends a Wine session (scripts/windows-stage.sh)");
     Simulator simulator;
     QVERIFY(simulator.start(deviceArguments));
 
@@ -956,14 +969,17 @@ void TestCli::interrupted()
     process.start(cliPath(), {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("3600"), QStringLiteral("--format"),
                               QStringLiteral("csv")});
     QVERIFY(process.waitForStarted());
+    const auto logSince = [&] {
+        QFile file(log);
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(qMax<qint64>(0, logBefore)))
+            return QString();
+        return QString::fromUtf8(file.readAll());
+    };
     // Interrupted once the program has decoded every device (its log says
     // so), not merely once the simulator has sent the replies: a slow build
     // may still hold some of them unread.
     const auto foundSoFar = [&] {
-        QFile file(log);
-        if (!file.open(QIODevice::ReadOnly) || !file.seek(qMax<qint64>(0, logBefore)))
-            return 0;
-        const QString text = QString::fromUtf8(file.readAll());
+        const QString text = logSince();
         int found = 0;
         for (const QStringList &device : expectedDevices)
             found += text.contains(QStringLiteral("| IP: \"%1\" |").arg(device.at(1))) ? 1 : 0;
@@ -971,7 +987,18 @@ void TestCli::interrupted()
     };
     QTRY_COMPARE_WITH_TIMEOUT(foundSoFar(), int(expectedDevices.size()), runTimeoutMs());
 
-    if (!windowsLog().isEmpty()) {
+    if (wine && !sessionEnd.isEmpty()) {
+        // The ender, itself a Windows program, answers once the program has
+        // ended or its windows stopped answering: how long Wine takes to
+        // start it is no part of the program's end.
+        QProcess ender;
+        ender.setProcessChannelMode(QProcess::MergedChannels);
+        ender.start(sessionEnder, {sessionEnd, QStringLiteral("skelvo-cli.exe")});
+        QVERIFY(ender.waitForFinished(runTimeoutMs()));
+        const QByteArray told = ender.readAll();
+        QVERIFY2(ender.exitStatus() == QProcess::NormalExit && ender.exitCode() == 0, told.constData());
+        QVERIFY2(process.waitForFinished(runTimeoutMs()), told.constData());
+    } else if (wine) {
         // Wine turns the signal into Ctrl+C; a busy machine may take seconds
         // over it, still nothing beside the hour.
         ::kill(pid_t(process.processId()), signalNumber);
@@ -991,6 +1018,11 @@ void TestCli::interrupted()
     QVERIFY(!rows.isEmpty());
     QCOMPARE(rows.takeFirst(), csvColumns);
     QCOMPARE(rows.size(), expectedDevices.size());
+    // It ended as it ends by itself: the search stopped, every socket closed.
+    const QStringList lines = logSince().split(logLineEnd(), Qt::SkipEmptyParts);
+    QVERIFY(!lines.isEmpty());
+    QVERIFY2(lines.last().endsWith(QLatin1String("  DEBUG   All sockets closed and scheduled for deletion.")), qPrintable(lines.last()));
+    QCOMPARE(lines.filter(QStringLiteral("  DEBUG   Search stoped.")).size(), 1);
 }
 
 void TestCli::logFile()
