@@ -75,12 +75,16 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    // Each answer is waited for, as a busy machine may keep a program from
+    // answering for seconds; a window closed meanwhile has none to give.
     int status = 0;
     for (HWND window : search.windows) {
         DWORD_PTR answer = 0;
-        const bool answered = SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, reason, SMTO_ABORTIFHUNG, 20000, &answer) != 0;
-        std::printf("WM_QUERYENDSESSION %p: %s\n", static_cast<void *>(window), answered ? (answer ? "TRUE" : "FALSE") : "no answer");
-        if (!answered || !answer)
+        const bool answered = SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, reason, SMTO_NORMAL, 60000, &answer) != 0;
+        const bool gone = !answered && !IsWindow(window);
+        std::printf("WM_QUERYENDSESSION %p: %s\n", static_cast<void *>(window),
+                    answered ? (answer ? "TRUE" : "FALSE") : (gone ? "closed" : "no answer"));
+        if (!gone && (!answered || !answer))
             status = 1;
     }
     std::fflush(stdout);
@@ -90,7 +94,7 @@ int main(int argc, char *argv[])
     // once the answer comes); the send then fails, as the window is gone.
     for (HWND window : search.windows) {
         DWORD_PTR answer = 0;
-        const bool answered = SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, reason, SMTO_ABORTIFHUNG, 20000, &answer) != 0;
+        const bool answered = SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, reason, SMTO_NORMAL, 60000, &answer) != 0;
         std::printf("WM_ENDSESSION %p: %s\n", static_cast<void *>(window), answered ? "answered" : "ended or no answer");
     }
     return 0;

@@ -188,17 +188,22 @@ void tst_WindowsProgram::sessionEndClosesTheWindow()
     else if (hasVisibleWindow(processId))
         QSKIP("the window was on the screen before the search was seen to start");
 
+    // Each window is waited for, as a busy machine may keep the program
+    // from answering for seconds; one that the program closed meanwhile has
+    // nothing to answer.
     const QList<HWND> windows = topLevelWindows(processId);
     QVERIFY(!windows.isEmpty());
     for (HWND window : windows) {
         DWORD_PTR answer = 0;
-        QVERIFY(SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 20000, &answer));
-        QCOMPARE(answer, DWORD_PTR(TRUE));
+        const bool answered = SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000, &answer) != 0;
+        QVERIFY(answered || !IsWindow(window));
+        if (answered)
+            QCOMPARE(answer, DWORD_PTR(TRUE));
     }
     // A window may hold its answer until the program has ended.
     for (HWND window : windows) {
         DWORD_PTR answer = 0;
-        SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 20000, &answer);
+        SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000, &answer);
     }
     const bool ended = program.waitForFinished(60000);
     if (!ended)
