@@ -116,6 +116,7 @@ DWORD WINAPI runSessionWindow(void *)
         DispatchMessageW(&message);
     return 0;
 }
+
 // At exit, once the program has written what it had: under Wine a process
 // that exits while this thread still waits for messages is now and then
 // killed (exit status 137 instead of its own).
