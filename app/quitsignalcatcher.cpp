@@ -5,6 +5,8 @@
 #include <atomic>
 
 #ifdef Q_OS_WIN
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <windows.h>
 #else
@@ -64,11 +66,80 @@ BOOL WINAPI onConsoleEvent(DWORD event)
         Sleep(INFINITE);
     return TRUE;
 }
+
+const wchar_t sessionWindowClass[] = L"SkelvoSessionEnd";
+HANDLE sessionThread = nullptr;
+DWORD sessionThreadId = 0;
+// Set at exit: the window's held answer may go, and its thread end.
+HANDLE programEnded = nullptr;
+std::atomic<bool> ending{false};
+
+LRESULT CALLBACK onSessionMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        // FALSE: another program refused, and the session goes on. TRUE:
+        // Windows ends the process once every window has answered, so wait
+        // for the program to end by itself, as after a console event.
+        if (wParam && QuitSignalCatcher::handleConsoleEvent((lParam & ENDSESSION_LOGOFF) ? CTRL_LOGOFF_EVENT : CTRL_SHUTDOWN_EVENT))
+            WaitForSingleObject(programEnded, INFINITE);
+        return 0;
+    case WM_CLOSE:
+        return 0;  // the program's own windows are the ones to close
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+// Windows sends a program that loads user32.dll, as Qt does, no console
+// event at logoff and shutdown: it tells the program's top-level windows
+// instead. This one is never shown (a message-only window is not told), and
+// has a thread of its own, so it answers whatever the program's thread is
+// doing, before there is an event loop and after it has ended.
+DWORD WINAPI runSessionWindow(void *)
+{
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = onSessionMessage;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = sessionWindowClass;
+    if (!RegisterClassW(&windowClass))
+        return 1;
+    if (!CreateWindowExW(0, sessionWindowClass, L"Skelvo", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr))
+        return 1;
+    if (ending)
+        return 0;  // the program ended before its quit message had a queue to go to
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0)
+        DispatchMessageW(&message);
+    return 0;
+}
+
+// At exit, once the program has written what it had: under Wine a process
+// that exits while this thread still waits for messages is now and then
+// killed (exit status 137 instead of its own).
+void endSessionWindow()
+{
+    std::fflush(nullptr);
+    ending = true;
+    SetEvent(programEnded);
+    PostThreadMessageW(sessionThreadId, WM_QUIT, 0, 0);
+    WaitForSingleObject(sessionThread, 2000);
+}
 } // namespace
 
 bool QuitSignalCatcher::install()
 {
-    static const bool installed = SetConsoleCtrlHandler(onConsoleEvent, TRUE) != 0;
+    static const bool installed = [] {
+        const bool console = SetConsoleCtrlHandler(onConsoleEvent, TRUE) != 0;
+        programEnded = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        sessionThread = programEnded ? CreateThread(nullptr, 0, runSessionWindow, nullptr, 0, &sessionThreadId) : nullptr;
+        if (sessionThread)
+            std::atexit(endSessionWindow);
+        return console && sessionThread;
+    }();
     return installed;
 }
 

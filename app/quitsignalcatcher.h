@@ -5,7 +5,8 @@
 // Turns a request from outside to end the program into a signal delivered by
 // the event loop, where sockets can be closed, output finished and the layout
 // saved: SIGINT, SIGTERM and SIGHUP on Linux; Ctrl+C, Ctrl+Break, the closing
-// of the console window, logoff and shutdown on Windows.
+// of the console window (console events), logoff and shutdown (the session's
+// messages to a hidden top-level window) on Windows.
 class QuitSignalCatcher : public QObject
 {
     Q_OBJECT

@@ -179,9 +179,18 @@ fi
 exec "$root/scripts/wine-run.sh" "$deploy/bin/skelvo-cli.exe" "\$@"
 EOF
 chmod +x "$cli"
+# Wine has no session to end: this tells skelvo-cli.exe's windows that it
+# ends, as Windows does at logoff and shutdown.
+session_end=$scratch/endsession
+cat >"$session_end" <<EOF
+#!/bin/sh
+export DISPLAY="$DISPLAY"
+exec "$root/scripts/wine-run.sh" "$build/endsession.exe" "\$@"
+EOF
+chmod +x "$session_end"
 mkdir -p "$scratch/cli-home"
 wanted cli && check "skelvo-cli's end-to-end tests (tests/cli/tst_cli) against skelvo-cli.exe" \
-    lab_ws env SKELVO_CLI="$cli" SKELVO_DEVSIM="$linux_build/tools/devsim/devsim" \
+    lab_ws env SKELVO_CLI="$cli" SKELVO_DEVSIM="$linux_build/tools/devsim/devsim" SKELVO_SESSION_END="$session_end" \
     SKELVO_CLI_WINDOWS_LOG="$appdata/Skelvo.log" HOME="$scratch/cli-home" "$linux_build/tests/cli/tst_cli"
 
 # Devices of every family for the window and the installed programs.
@@ -249,7 +258,8 @@ window_check() {
     rm -f "$appdata/settings.ini"
     start_windows "$deploy/bin/Skelvo.exe"
     wait_for 60 found_all "$appdata/Skelvo.log" "$before" || { echo "not every family in the log"; return 1; }
-    sleep 2
+    wait_for 60 window_viewable || { echo "no window on the screen"; return 1; }
+    sleep 2  # its rows drawn
     import -display "$DISPLAY" -window root "$build/windows-window.png" || return 1
     close_windows_program Skelvo.exe || return 1
     local lines crlf
@@ -278,7 +288,9 @@ install_check() {
     start_menu_entries | grep -q 'Skelvo.lnk' || { echo "no Start-menu entry"; return 1; }
     uninstall_key_present || { echo "no uninstall key"; return 1; }
     local csv ip
-    csv=$(lab_ws "$wine" "C:\\Program Files\\Skelvo\\bin\\skelvo-cli.exe" scan --seconds 2 --format csv) || return 1
+    # As long as tests/cli's scans under Wine: on a busy machine the first
+    # probe may leave seconds after the search began.
+    csv=$(lab_ws "$wine" "C:\\Program Files\\Skelvo\\bin\\skelvo-cli.exe" scan --seconds 6 --format csv) || return 1
     echo "$csv"
     for ip in "${device_ips[@]}"; do
         echo "$csv" | grep -q ",$ip," || { echo "installed skelvo-cli.exe did not find $ip"; return 1; }

@@ -9,6 +9,16 @@ namespace {
 // Short, so a row takes a fraction of a second; long enough that a restart
 // halfway is clearly halfway.
 constexpr int durationMs = 400;
+// How early the end may seem by the clock the test reads. On Windows a
+// precise timer is a multimedia timer, counted on another clock than the
+// performance counter QElapsedTimer reads; under Wine on a busy machine it
+// ended 6 ms early by that counter (394 ms). One tick of Windows' default
+// clock covers that; a coarse timer's 5 % would be 20 ms.
+#ifdef Q_OS_WIN
+constexpr int clockSkewMs = 16;
+#else
+constexpr int clockSkewMs = 1;
+#endif
 } // namespace
 
 // The one timed search of both programs: how long it runs, what it logs and
@@ -94,7 +104,7 @@ void tst_SearchLoop::steps()
         } else if (step == QLatin1String("run out")) {
             QTRY_VERIFY_WITH_TIMEOUT(endedAt >= 0, durationMs + 5000);
             // The full time after the last start, and the given time, not the default.
-            QVERIFY2(endedAt - startedAt >= durationMs - 1, qPrintable(QString::number(endedAt - startedAt)));
+            QVERIFY2(endedAt - startedAt >= durationMs - clockSkewMs, qPrintable(QString::number(endedAt - startedAt)));
             QVERIFY2(endedAt - startedAt < SearchLoop::defaultMs, qPrintable(QString::number(endedAt - startedAt)));
         } else {
             QFAIL(qPrintable(QStringLiteral("unknown step ") + step));

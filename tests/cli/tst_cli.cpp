@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <functional>
 #include <sys/types.h>
 
 namespace {
@@ -147,12 +148,34 @@ QString ownLogPath(const QString &home)
     return home + QStringLiteral("/data/Orvel Engineering/Skelvo/Skelvo.log");
 }
 
+constexpr int wineHearingSeconds = 6;
+
 QString logLineEnd()
 {
     return windowsLog().isEmpty() ? QStringLiteral("\n") : QStringLiteral("\r\n");
 }
 
-CliRun runCli(const QString &home, const QStringList &arguments, const QString &netns = QString(), int timeoutMs = 30000)
+// How long a scan searches that must hear the simulated devices. The lab
+// answers within milliseconds; under Wine, on a busy machine, the first
+// probe may leave seconds after the search started (every interface list
+// and socket goes through the wineserver), so there the scan is long enough
+// to hear them with room to spare. How long Wine takes to start the program
+// is no part of it.
+QString hearingSeconds()
+{
+    return windowsLog().isEmpty() ? QStringLiteral("1") : QStringLiteral("%1").arg(wineHearingSeconds);
+}
+
+// A bound on a program's whole run, which under Wine includes its start.
+int runTimeoutMs()
+{
+    return windowsLog().isEmpty() ? 30000 : 120000;
+}
+
+// `whileRunning` is called once the program has been started, with the
+// clock of its run.
+CliRun runCli(const QString &home, const QStringList &arguments, const QString &netns = QString(), int timeoutMs = runTimeoutMs(),
+              const std::function<void(const QElapsedTimer &)> &whileRunning = {})
 {
     QProcess process;
     prepare(process, home);
@@ -162,8 +185,11 @@ CliRun runCli(const QString &home, const QStringList &arguments, const QString &
         process.start(cliPath(), arguments);
     else
         Lab::startInNamespace(process, netns, cliPath(), arguments);
+    if (whileRunning)
+        whileRunning(clock);
     CliRun run;
-    run.finished = process.waitForFinished(timeoutMs);
+    // Ended already if `whileRunning` ran the event loop long enough.
+    run.finished = process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);
     run.elapsedMs = clock.elapsed();
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.out = process.readAllStandardOutput();
@@ -322,7 +348,7 @@ void TestCli::scanFormats()
     Simulator simulator;
     QVERIFY(simulator.start(deviceArguments));
 
-    const CliRun run = runCli(home.path(), {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("1"),
+    const CliRun run = runCli(home.path(), {QStringLiteral("scan"), QStringLiteral("--seconds"), hearingSeconds(),
                                             QStringLiteral("--family"), family, QStringLiteral("--format"), format});
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 0);
@@ -400,7 +426,7 @@ void TestCli::tableShowsNoControlCharacters()
 {
     Simulator simulator;
     QVERIFY(simulator.start(deviceArguments));
-    const CliRun run = runCli(home.path(), {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("1"),
+    const CliRun run = runCli(home.path(), {QStringLiteral("scan"), QStringLiteral("--seconds"), hearingSeconds(),
                                             QStringLiteral("--family"), QStringLiteral("orveldevs"), QStringLiteral("--family"),
                                             QStringLiteral("tavik")});
     QVERIFY(run.finished);
@@ -435,7 +461,7 @@ void TestCli::distinctAndAllReplies()
     QVERIFY(second.ok());
     const QStringList all = {QStringLiteral("old"), QStringLiteral("new"), QStringLiteral("tavik"), QStringLiteral("orveldevs")};
 
-    const QStringList scan = {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("1"), QStringLiteral("--format"),
+    const QStringList scan = {QStringLiteral("scan"), QStringLiteral("--seconds"), hearingSeconds(), QStringLiteral("--format"),
                               QStringLiteral("json")};
     const CliRun distinct = runCli(home.path(), scan);
     QVERIFY(distinct.finished);
@@ -470,7 +496,7 @@ void TestCli::distinctAndAllReplies()
     QVERIFY2(replies > wanted.size(), qPrintable(QString::number(replies)));
 
     // The table says how many replies stand for how many devices.
-    const CliRun table = runCli(home.path(), {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("1"),
+    const CliRun table = runCli(home.path(), {QStringLiteral("scan"), QStringLiteral("--seconds"), hearingSeconds(),
                                               QStringLiteral("--family"), QStringLiteral("tavik"), QStringLiteral("--all")});
     QVERIFY(table.finished);
     QCOMPARE(table.exitCode, 0);
@@ -485,7 +511,7 @@ void TestCli::slowFirstAnswer()
 {
     const QString prompt = QStringLiteral("family=old,ip=10.232.0.11,name=Prompt,serial=OLD-11,mac=02:5c:11:d1:ea:11");
     const QString slow = QStringLiteral("family=old,ip=10.232.0.12,name=Slow,serial=OLD-12,mac=02:5c:11:d1:ea:12,fault=late-first:%1");
-    const QStringList scan = {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("1"), QStringLiteral("--family"),
+    const QStringList scan = {QStringLiteral("scan"), QStringLiteral("--seconds"), hearingSeconds(), QStringLiteral("--family"),
                               QStringLiteral("old")};
     const QStringList expected = {QStringLiteral("10.232.0.11 02-5c-11-d1-ea-11"), QStringLiteral("10.232.0.12 02-5c-11-d1-ea-12")};
     const auto addressesAndMacs = [](const QList<QJsonObject> &objects) {
@@ -500,7 +526,7 @@ void TestCli::slowFirstAnswer()
         // A first answer that comes after the search: the line waits for
         // it until the end, then goes without the MAC address.
         Simulator simulator;
-        QVERIFY(simulator.start({QStringLiteral("--device"), prompt, QStringLiteral("--device"), slow.arg(3000)}));
+        QVERIFY(simulator.start({QStringLiteral("--device"), prompt, QStringLiteral("--device"), slow.arg(hearingSeconds().toInt() * 1000 + 2000)}));
         const CliRun json = runCli(home.path(), scan + QStringList{QStringLiteral("--format"), QStringLiteral("json")});
         QCOMPARE(json.exitCode, 0);
         QCOMPARE(addressesAndMacs(jsonLines(json.out, &problem)), QStringList({expected.first(), QStringLiteral("10.232.0.12 ")}));
@@ -557,7 +583,7 @@ void TestCli::familySelection()
     Simulator simulator;
     QVERIFY(simulator.start(deviceArguments));
     const int mark = simulator.mark();
-    const CliRun run = runCli(home.path(), {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("1"), QStringLiteral("--family"),
+    const CliRun run = runCli(home.path(), {QStringLiteral("scan"), QStringLiteral("--seconds"), hearingSeconds(), QStringLiteral("--family"),
                                             QStringLiteral("tavik"), QStringLiteral("--family"), QStringLiteral("orveldevs"),
                                             QStringLiteral("--family"), QStringLiteral("tavik"), QStringLiteral("--format"), QStringLiteral("csv")});
     QVERIFY(run.finished);
@@ -594,17 +620,16 @@ void TestCli::nothingFound()
 
 void TestCli::noUsableInterface()
 {
-    const CliRun run = runCli(home.path(), {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("30")}, Lab::emptyNamespace());
+    // Asked to search for an hour, it ends long before: nothing was tried.
+    // Under Wine a program in the empty namespace may take some ten seconds
+    // to start (cause not found; by hand it takes 0.2 s), more on a busy
+    // machine.
+    const CliRun run = runCli(home.path(), {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("3600")}, Lab::emptyNamespace());
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 4);
     QCOMPARE(run.out, QByteArray());
     QVERIFY(run.err.startsWith("skelvo-cli: "));
     QCOMPARE(run.err.count('\n'), 1);
-    // Long before the search time: nothing was tried. Under Wine, after the
-    // window tests, a program in the empty namespace takes some ten seconds
-    // to start (cause not found; by hand it takes 0.2 s).
-    const qint64 limitMs = windowsLog().isEmpty() ? 10000 : 20000;
-    QVERIFY2(run.elapsedMs < limitMs, qPrintable(QString::number(run.elapsedMs)));
 
     const CliRun tavik = runCli(home.path(), {QStringLiteral("set"), QStringLiteral("tavik"), QStringLiteral("TV000031"),
                                               QStringLiteral("--automatic")}, Lab::emptyNamespace());
@@ -687,10 +712,11 @@ void TestCli::badUsageSendsNothing()
     QVERIFY2(run.err.startsWith("skelvo-cli: ") && run.err.count('\n') == 1, run.err.constData());
 
     // A scan of one family afterwards is the fence: whatever the refused
-    // command had sent would have arrived before its probe.
+    // command had sent would have arrived before its probe. Its probe leaves
+    // however slowly the program starts; hearing the answer is not needed.
     const CliRun fence = runCli(home.path(), {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("1"),
                                               QStringLiteral("--family"), QStringLiteral("tavik"), QStringLiteral("--format"), QStringLiteral("json")});
-    QCOMPARE(fence.exitCode, 0);
+    QVERIFY(fence.finished);
     QVERIFY(simulator.waitForLine(QStringLiteral("probe tavik"), mark));
     const QStringList traffic = deviceTraffic(simulator, mark);
     QVERIFY2(traffic.size() == 1 && traffic.first().startsWith(QLatin1String("probe tavik")), qPrintable(traffic.join(u'\n')));
@@ -721,7 +747,7 @@ void TestCli::targetBehindRouter()
         found.sort();
         return found;
     };
-    const QStringList scan = {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("1"), QStringLiteral("--format"), QStringLiteral("json")};
+    const QStringList scan = {QStringLiteral("scan"), QStringLiteral("--seconds"), hearingSeconds(), QStringLiteral("--format"), QStringLiteral("json")};
 
     const CliRun unreached = runCli(home.path(), scan);
     QVERIFY(unreached.finished);
@@ -802,10 +828,17 @@ void TestCli::tavikSet()
     QVERIFY(simulator.start(device.isEmpty() ? deviceArguments : deviceArguments + QStringList{QStringLiteral("--device"), device}));
     const int mark = simulator.mark();
 
-    const CliRun run = runCli(home.path(), QStringList{QStringLiteral("set"), QStringLiteral("tavik"), serial} + settings);
+    // The wait for a confirmation starts when the command goes out, however
+    // long the program took to start.
+    qint64 commandMs = -1;
+    const CliRun run = runCli(home.path(), QStringList{QStringLiteral("set"), QStringLiteral("tavik"), serial} + settings, QString(),
+                              runTimeoutMs(), [&](const QElapsedTimer &clock) {
+                                  if (simulator.waitForLine(QStringLiteral("tavik-set"), mark, runTimeoutMs()))
+                                      commandMs = clock.elapsed();
+                              });
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, exitCode);
-    QVERIFY(simulator.waitForLine(QStringLiteral("tavik-set"), mark));
+    QVERIFY(commandMs >= 0);
     const QStringList commands = simulator.linesStartingWith(QStringLiteral("tavik-set"), mark);
     QCOMPARE(commands.size(), 1);
     const QRegularExpression pattern(QRegularExpression::wildcardToRegularExpression(wireLine, QRegularExpression::UnanchoredWildcardConversion));
@@ -819,8 +852,8 @@ void TestCli::tavikSet()
         QCOMPARE(run.out, QByteArray());
         QVERIFY(run.err.startsWith("skelvo-cli: ") && run.err.contains(serial.toUtf8()));
         // Waited the five seconds for a confirmation, not much longer.
-        QVERIFY2(run.elapsedMs >= 4900 && run.elapsedMs < 5000 + 3000 * Speed::sanitizerFactor,
-                 qPrintable(QString::number(run.elapsedMs)));
+        QVERIFY2(run.elapsedMs >= 4900 && run.elapsedMs - commandMs < 5000 + 3000 * Speed::sanitizerFactor,
+                 qPrintable(QStringLiteral("%1 ms, the command after %2 ms").arg(run.elapsedMs).arg(commandMs)));
     }
 }
 
@@ -946,17 +979,30 @@ void TestCli::orvelDevsSet()
 
 void TestCli::interrupted_data()
 {
-    QTest::addColumn<int>("signalNumber");
-    QTest::addRow("Ctrl+C") << int(SIGINT);
-    QTest::addRow("SIGTERM") << int(SIGTERM);
+    QTest::addColumn<int>("signalNumber");  // on Linux
+    QTest::addColumn<QString>("sessionEnd");  // under Wine: how the session ends, if it does
+    QTest::addRow("Ctrl+C") << int(SIGINT) << QString();
+    QTest::addRow("SIGTERM") << int(SIGTERM) << QString();
+    // A Linux session hangs up its terminal's programs; a Windows one tells
+    // the program's top-level windows, never the console handler of a
+    // program that loads user32.dll.
+    QTest::addRow("logoff") << int(SIGHUP) << QStringLiteral("logoff");
+    QTest::addRow("shutdown") << 0 << QStringLiteral("shutdown");
 }
 
 // Ends at once, not after the hour it was asked to search, with what it had.
 void TestCli::interrupted()
 {
     QFETCH(int, signalNumber);
-    if (signalNumber != SIGINT && !windowsLog().isEmpty())
+    QFETCH(QString, sessionEnd);
+    const bool wine = !windowsLog().isEmpty();
+    if (signalNumber != SIGINT && sessionEnd.isEmpty() && wine)
         QSKIP("Windows has no SIGTERM: Wine ends the process (it turns only SIGINT into Ctrl+C)");
+    if (!wine && signalNumber == 0)
+        QSKIP("Linux ends a session's programs with SIGTERM or SIGHUP, both above");
+    const QString sessionEnder = qEnvironmentVariable("SKELVO_SESSION_END");
+    if (wine && !sessionEnd.isEmpty() && sessionEnder.isEmpty())
+        QSKIP("SKELVO_SESSION_END names no program that ends a Wine session (scripts/windows-stage.sh)");
     Simulator simulator;
     QVERIFY(simulator.start(deviceArguments));
 
@@ -967,26 +1013,47 @@ void TestCli::interrupted()
     process.start(cliPath(), {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("3600"), QStringLiteral("--format"),
                               QStringLiteral("csv")});
     QVERIFY(process.waitForStarted());
+    const auto logSince = [&] {
+        QFile file(log);
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(qMax<qint64>(0, logBefore)))
+            return QString();
+        return QString::fromUtf8(file.readAll());
+    };
     // Interrupted once the program has decoded every device (its log says
     // so), not merely once the simulator has sent the replies: a slow build
     // may still hold some of them unread.
     const auto foundSoFar = [&] {
-        QFile file(log);
-        if (!file.open(QIODevice::ReadOnly) || !file.seek(qMax<qint64>(0, logBefore)))
-            return 0;
-        const QString text = QString::fromUtf8(file.readAll());
+        const QString text = logSince();
         int found = 0;
         for (const QStringList &device : expectedDevices)
             found += text.contains(QStringLiteral("| IP: \"%1\" |").arg(device.at(1))) ? 1 : 0;
         return found;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(foundSoFar(), int(expectedDevices.size()), int(5000 * Speed::sanitizerFactor));
+    QTRY_COMPARE_WITH_TIMEOUT(foundSoFar(), int(expectedDevices.size()), runTimeoutMs());
 
-    QElapsedTimer clock;
-    clock.start();
-    ::kill(pid_t(process.processId()), signalNumber);
-    QVERIFY(process.waitForFinished(3000 * Speed::sanitizerFactor));
-    QVERIFY2(clock.elapsed() < 1000 * Speed::sanitizerFactor, qPrintable(QString::number(clock.elapsed())));
+    if (wine && !sessionEnd.isEmpty()) {
+        // The ender, itself a Windows program, answers once the program has
+        // ended or its windows stopped answering: how long Wine takes to
+        // start it is no part of the program's end.
+        QProcess ender;
+        ender.setProcessChannelMode(QProcess::MergedChannels);
+        ender.start(sessionEnder, {sessionEnd, QStringLiteral("skelvo-cli.exe")});
+        QVERIFY(ender.waitForFinished(runTimeoutMs()));
+        const QByteArray told = ender.readAll();
+        QVERIFY2(ender.exitStatus() == QProcess::NormalExit && ender.exitCode() == 0, told.constData());
+        QVERIFY2(process.waitForFinished(runTimeoutMs()), told.constData());
+    } else if (wine) {
+        // Wine turns the signal into Ctrl+C; a busy machine may take seconds
+        // over it, still nothing beside the hour.
+        ::kill(pid_t(process.processId()), signalNumber);
+        QVERIFY(process.waitForFinished(runTimeoutMs()));
+    } else {
+        QElapsedTimer clock;
+        clock.start();
+        ::kill(pid_t(process.processId()), signalNumber);
+        QVERIFY(process.waitForFinished(3000 * Speed::sanitizerFactor));
+        QVERIFY2(clock.elapsed() < 1000 * Speed::sanitizerFactor, qPrintable(QString::number(clock.elapsed())));
+    }
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 130);
 
@@ -995,13 +1062,18 @@ void TestCli::interrupted()
     QVERIFY(!rows.isEmpty());
     QCOMPARE(rows.takeFirst(), csvColumns);
     QCOMPARE(rows.size(), expectedDevices.size());
+    // It ended as it ends by itself: the search stopped, every socket closed.
+    const QStringList lines = logSince().split(logLineEnd(), Qt::SkipEmptyParts);
+    QVERIFY(!lines.isEmpty());
+    QVERIFY2(lines.last().endsWith(QLatin1String("  DEBUG   All sockets closed and scheduled for deletion.")), qPrintable(lines.last()));
+    QCOMPARE(lines.filter(QStringLiteral("  DEBUG   Search stoped.")).size(), 1);
 }
 
 void TestCli::logFile()
 {
     Simulator simulator;
     QVERIFY(simulator.start(deviceArguments));
-    const QStringList scan = {QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("1"), QStringLiteral("--family"),
+    const QStringList scan = {QStringLiteral("scan"), QStringLiteral("--seconds"), hearingSeconds(), QStringLiteral("--family"),
                               QStringLiteral("tavik"), QStringLiteral("--format"), QStringLiteral("json")};
 
     // By default the window's own log, appended.
@@ -1047,11 +1119,12 @@ void TestCli::progressOnTerminalOnly()
     prepare(process, home.path());
     // script gives the command a terminal; its standard output is dropped, so
     // what comes back is standard error alone.
+    const QString seconds = QString::number(hearingSeconds().toInt() + 1);
     process.start(QStringLiteral("script"),
                   {QStringLiteral("-qfec"),
-                   QStringLiteral("'%1' scan --seconds 2 --family tavik --format json 2>&1 >/dev/null").arg(cliPath()),
+                   QStringLiteral("'%1' scan --seconds %2 --family tavik --format json 2>&1 >/dev/null").arg(cliPath(), seconds),
                    QStringLiteral("/dev/null")});
-    QVERIFY(process.waitForFinished(10000));
+    QVERIFY(process.waitForFinished(runTimeoutMs()));
     QCOMPARE(process.exitCode(), 0);
     QByteArray shown = process.readAllStandardOutput();
     if (!windowsLog().isEmpty()) {
@@ -1063,7 +1136,7 @@ void TestCli::progressOnTerminalOnly()
         shown.replace("\r\n", "\n");
         shown.replace('\n', '\r');
     }
-    QVERIFY2(shown.contains("\rSearching: 2 s left, 0 devices"), shown.constData());
+    QVERIFY2(shown.contains(QStringLiteral("\rSearching: %1 s left, 0 devices").arg(seconds).toUtf8()), shown.constData());
     QVERIFY2(shown.contains("s left, 2 devices"), shown.constData());
     QVERIFY(!shown.contains("IDENTIFY"));
     QVERIFY(!shown.contains("{"));

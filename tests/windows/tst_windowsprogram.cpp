@@ -84,7 +84,8 @@ private slots:
     void initTestCase();
     void answersOnTheStartingConsole_data();
     void answersOnTheStartingConsole();
-    void sessionEndSavesTheLayoutAndLogs();
+    void sessionEndClosesTheWindow_data();
+    void sessionEndClosesTheWindow();
 };
 
 void tst_WindowsProgram::initTestCase()
@@ -151,10 +152,22 @@ void tst_WindowsProgram::answersOnTheStartingConsole()
         QVERIFY2(shown.contains(text), qPrintable(QStringLiteral("not on the console: %1\n%2").arg(text, shown.simplified())));
 }
 
-// Windows sends WM_QUERYENDSESSION and WM_ENDSESSION, then ends the process
-// without running a destructor: what the window saves must be saved by then.
-void tst_WindowsProgram::sessionEndSavesTheLayoutAndLogs()
+void tst_WindowsProgram::sessionEndClosesTheWindow_data()
 {
+    QTest::addColumn<bool>("shown");
+    QTest::addRow("window on the screen") << true;
+    // Searching already, before the window exists: Qt's own windows are not
+    // there yet to be told.
+    QTest::addRow("window being made") << false;
+}
+
+// Windows sends every top-level window WM_QUERYENDSESSION and WM_ENDSESSION,
+// then ends the process once they have answered, without a destructor. The
+// program answers once it has ended as its close button ends it: the layout
+// saved, "Shutdown." logged and the workers' sockets closed after it.
+void tst_WindowsProgram::sessionEndClosesTheWindow()
+{
+    QFETCH(bool, shown);
     if (qEnvironmentVariableIsEmpty("SKELVO_LAB_WS"))
         QSKIP("Skelvo.exe searches: run inside the network lab (scripts/windows-stage.sh)");
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -169,27 +182,45 @@ void tst_WindowsProgram::sessionEndSavesTheLayoutAndLogs()
     program.start(programPath(), {});
     QVERIFY(program.waitForStarted(10000));
     const DWORD processId = DWORD(program.processId());
-    QVERIFY(QTest::qWaitFor([&] { return hasVisibleWindow(processId); }, 60000));
-    QVERIFY(QTest::qWaitFor([&] { return log.messages().contains(QStringLiteral("Search started.")); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return log.messages().contains(QStringLiteral("Search started.")); }, 60000));
+    if (shown)
+        QVERIFY(QTest::qWaitFor([&] { return hasVisibleWindow(processId); }, 60000));
+    else if (hasVisibleWindow(processId))
+        QSKIP("the window was on the screen before the search was seen to start");
 
+    // Each window is waited for, as a busy machine may keep the program
+    // from answering for seconds; one that the program closed meanwhile has
+    // nothing to answer.
     const QList<HWND> windows = topLevelWindows(processId);
+    QVERIFY(!windows.isEmpty());
     for (HWND window : windows) {
         DWORD_PTR answer = 0;
-        QVERIFY(SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 20000, &answer));
-        QCOMPARE(answer, DWORD_PTR(TRUE));
+        const bool answered = SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000, &answer) != 0;
+        QVERIFY(answered || !IsWindow(window));
+        if (answered)
+            QCOMPARE(answer, DWORD_PTR(TRUE));
     }
+    // A window may hold its answer until the program has ended.
     for (HWND window : windows) {
         DWORD_PTR answer = 0;
-        SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 20000, &answer);
+        SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000, &answer);
     }
-    program.kill();  // as Windows does once WM_ENDSESSION is answered
-    QVERIFY(program.waitForFinished(10000));
+    const bool ended = program.waitForFinished(60000);
+    if (!ended)
+        program.kill();  // as Windows would
+    QVERIFY2(ended, qPrintable(log.lines().mid(log.lines().size() - 5).join(u'\n')));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
 
     QVERIFY2(QFile::exists(settingsPath), qPrintable(settingsPath));
     QSettings settings(settingsPath, QSettings::IniFormat);
     QVERIFY(!settings.value(QStringLiteral("MainWindow/geometry")).toByteArray().isEmpty());
     QVERIFY(!settings.value(QStringLiteral("TreeWidget/headerState")).toByteArray().isEmpty());
-    QVERIFY2(log.messages().contains(QStringLiteral("Shutdown.")), qPrintable(log.lines().join(u'\n')));
+    const QStringList messages = log.messages();
+    const qsizetype shutdown = messages.lastIndexOf(QStringLiteral("Shutdown."));
+    QVERIFY2(shutdown >= 0, qPrintable(log.lines().join(u'\n')));
+    for (const QString &after : messages.mid(shutdown + 1))
+        QCOMPARE(after, QStringLiteral("All sockets closed and scheduled for deletion."));
 }
 
 QTEST_GUILESS_MAIN(tst_WindowsProgram)
