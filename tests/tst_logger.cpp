@@ -271,6 +271,12 @@ QList<int> count(int from, int to)
     return numbers;
 }
 
+// Lines as the log writes them on this system ("\r\n" on Windows).
+QByteArray inLogLineEnds(QByteArray lines)
+{
+    return lines.replace('\n', LogCapture::lineEnd().toUtf8());
+}
+
 bool writeFile(const QString &path, const QByteArray &content)
 {
     QFile file(path);
@@ -308,6 +314,7 @@ void tst_Logger::boundedLog()
     QFETCH(int, lineCount);
     QFETCH(QByteArray, earlierLog);
     QFETCH(int, expectedBound);
+    earlierLog = inLogLineEnds(earlierLog);
     if (programsOwnLog)
         skipWithoutMovableAppData();
     QTemporaryDir home;
@@ -326,7 +333,7 @@ void tst_Logger::boundedLog()
     const QString older = log + QStringLiteral(".1");
     QVERIFY(QDir().mkpath(QFileInfo(log).path()));
     // The run before last's: replaced by the first rename.
-    QVERIFY(writeFile(older, "2025.01.01 00:00:00  DEBUG   the run before last\n"));
+    QVERIFY(writeFile(older, inLogLineEnds("2025.01.01 00:00:00  DEBUG   the run before last\n")));
     if (!earlierLog.isEmpty())
         QVERIFY(writeFile(log, earlierLog));
 
