@@ -15,7 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             Fuzz::require(info.deviceType == DeviceType::OldProtocol, "record of type 0");
             Fuzz::require(Fuzz::isDottedIPv4(info.ipAddress), "dotted sender address");
             Fuzz::require(info.macAddress.isEmpty() || Fuzz::isMac(info.macAddress, mac), "MAC empty or six pairs");
-            Fuzz::require(firmware.match(info.firmwareVersion).hasMatch(), "firmware with two decimals");
+            // Devices sharing an address are listed by their MAC address alone.
+            const bool macOnly = !info.macAddress.isEmpty() && info.firmwareVersion.isEmpty()
+                && info.serialNumber.isEmpty() && info.name.isEmpty();
+            Fuzz::require(macOnly || firmware.match(info.firmwareVersion).hasMatch(), "firmware with two decimals");
             Fuzz::require(info.serialNumber.size() <= 16 && info.name.size() <= 14, "text fields within their bytes");
         });
         return created;
@@ -26,8 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QObject::connect(worker, &BaseDeviceWorker::dataReady, [&found] { ++found; });
     static_cast<BaseDeviceWorker *>(worker)->processIncomingDatagram(Fuzz::datagram(data, size, 30718));
     QObject::disconnect(counter);
-    Fuzz::require(found == (size == 130 && data[0] == 0 && data[1] == 0 && data[2] == 0 && data[3] == 0xd2
-                            && data[4] == 0xff),
-                  "exactly the 130-byte answers with the detail header are reported");
+    const bool detail = size == 130 && data[0] == 0 && data[1] == 0 && data[2] == 0 && data[3] == 0xd2 && data[4] == 0xff;
+    const bool first = size == 30 && data[0] == 0 && data[1] == 0 && data[2] == 0 && data[3] == 0xf7;
+    // A first answer lists devices only when it is the second MAC address
+    // or a later one from its sender: at most the first one and itself.
+    Fuzz::require(detail ? found == 1 : first ? found <= 2 : found == 0,
+                  "each detail answer reported once, first answers at most twice, nothing else");
     return 0;
 }

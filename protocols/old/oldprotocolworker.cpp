@@ -43,6 +43,7 @@ void OldProtocolWorker::Start()
     openSockets();
     deviceTable.clear();
     macsBySender.clear();
+    heardMacs.clear();
     listed.clear();
     sendBroadcast(probe.toByteArray(), discoveryPort);
 }
@@ -59,14 +60,20 @@ void OldProtocolWorker::processIncomingDatagram(const QNetworkDatagram &datagram
         const QString sender = ReplyFields::senderIPv4(datagram.senderAddress());
         const QString mac = QString::fromLatin1(data.mid(FirstAnswer::macOffset, FirstAnswer::macLength).toHex('-'));
         QStringList &macs = macsBySender[sender];
-        if (!macs.contains(mac))
+        // A set for the look-up: a network may send any number of MACs.
+        const bool fresh = !heardMacs.contains(sender + mac);
+        if (fresh) {
+            heardMacs.insert(sender + mac);
             macs.append(mac);
+        }
         BaseDeviceInfo &entry = deviceTable[sender];
         entry.macAddress = macs.size() == 1 ? mac : QString();
-        if (macs.size() > 1) {
+        if (fresh && macs.size() > 1) {
             // Each device at the address is listed once by its MAC address,
-            // the one thing that tells them apart.
-            for (const QString &known : std::as_const(macs)) {
+            // the one thing that tells them apart: the second MAC address
+            // lists the first one too, every later one only itself.
+            const QStringList newcomers = macs.size() == 2 ? macs : QStringList{mac};
+            for (const QString &known : newcomers) {
                 if (listed.contains(sender + known))
                     continue;
                 listed.insert(sender + known);

@@ -26,6 +26,7 @@ private:
     // search. Two or more: devices share the address, and a detail answer,
     // which carries no MAC address, cannot tell which of them sent it.
     QHash<QString, QStringList> macsBySender;
+    QSet<QString> heardMacs;  // sender and MAC address
     // Sender and MAC address of every device listed in this search.
     QSet<QString> listed;
 };
