@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 
 #ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #else
 #include <cstdio>
@@ -61,6 +63,84 @@ bool replaceFile(const QString &from, const QString &to)
 #endif
 }
 
+constexpr QIODevice::OpenMode appending = QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text;
+
+// Opens `file` (its name set) to append lines.
+bool openAppending(QFile *file)
+{
+#ifdef Q_OS_WIN
+    // Through a descriptor of the C runtime, which goes to the end before
+    // each write (Qt's append goes there once), and whose handle
+    // LineLock can lock.
+    const HANDLE handle =
+        CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(file->fileName()).utf16()),
+                    GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        // Devices and pipes named by --log are opened as Qt opens them.
+        if (GetFileType(handle) == FILE_TYPE_DISK) {
+            const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_APPEND | _O_BINARY);
+            if (descriptor != -1 && file->open(descriptor, appending, QFileDevice::AutoCloseHandle))
+                return true;
+            if (descriptor != -1)
+                _close(descriptor);
+            else
+                CloseHandle(handle);
+        } else {
+            CloseHandle(handle);
+        }
+    }
+#endif
+    return file->open(appending);
+}
+
+// Held while a line is written. On Windows going to the end and writing
+// there are two steps: two programs that write one log at the same time
+// would write over each other's lines. A lock on a byte far past the end
+// (never written) makes the other program wait. Elsewhere the system
+// appends each write whole.
+class LineLock
+{
+public:
+    explicit LineLock(const QFile *file)
+    {
+#ifdef Q_OS_WIN
+        if (file->handle() < 0)
+            return;
+        handle = reinterpret_cast<HANDLE>(_get_osfhandle(file->handle()));
+        region.Offset = 0xfffffffe;
+        region.OffsetHigh = 0x7fffffff;
+        locked = handle != INVALID_HANDLE_VALUE && LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &region);
+#else
+        Q_UNUSED(file)
+#endif
+    }
+    ~LineLock()
+    {
+#ifdef Q_OS_WIN
+        if (locked)
+            UnlockFileEx(handle, 0, 1, 0, &region);
+#endif
+    }
+    Q_DISABLE_COPY_MOVE(LineLock)
+
+private:
+#ifdef Q_OS_WIN
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    OVERLAPPED region = {};
+    bool locked = false;
+#endif
+};
+
+// Whether the file at `path` is the one `file` writes to. After the other
+// program renamed the log, this one still writes to the older file. Sizes
+// through open files: a folder's entry may lag on Windows.
+bool isFileAtPath(const QFile *file, const QString &path)
+{
+    QFile atPath(path);
+    return atPath.open(QIODevice::ReadOnly) && atPath.size() == file->size();
+}
+
 // Set while this thread is in the handler: a message that Qt emits from
 // there (opening, renaming) must not wait for the lock this thread holds.
 thread_local bool inHandler = false;
@@ -89,7 +169,7 @@ void Logger::init(const QString &filePath)
     // A file that cannot be opened only means that lines are dropped.
     // A log that earlier runs left over the limit starts anew before the
     // first line, so a reader that notes where the log ends finds it there.
-    if (logFile->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+    if (openAppending(logFile))
         keepWithinLimit();
 
     qInstallMessageHandler(Logger::messageHandler);
@@ -116,8 +196,11 @@ void Logger::messageHandler(QtMsgType type, const QMessageLogContext &, const QS
 
     if (logFile && logFile->isOpen()) {
         const QByteArray bytes = line.toUtf8();
-        logFile->write(bytes);
-        logFile->flush();
+        {
+            const LineLock lock(logFile);
+            logFile->write(bytes);
+            logFile->flush();
+        }
         writtenSinceCheck += bytes.size();
         if (writtenSinceCheck >= checkStep)
             keepWithinLimit();
@@ -128,7 +211,7 @@ void Logger::messageHandler(QtMsgType type, const QMessageLogContext &, const QS
 bool Logger::openLog(const QString &filePath)
 {
     auto *next = new QFile(filePath);
-    if (!next->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+    if (!openAppending(next)) {
         delete next;
         return false;
     }
@@ -143,20 +226,13 @@ void Logger::keepWithinLimit()
     // A device or a pipe named by --log holds nothing to bound.
     if (logFile->isSequential())
         return;
-#ifndef Q_OS_WIN
     // The window and skelvo-cli write one log: when the other has renamed
     // it, this one still writes to Skelvo.log.1 and goes on in the new log.
-    // (Windows renames no file that another program holds open.)
-    const auto ownFileAtPath = [] {
-        const QFileInfo onDisk(logPath);
-        return onDisk.exists() && onDisk.size() == logFile->size();
-    };
-    if (!ownFileAtPath()) {
+    if (!isFileAtPath(logFile, logPath)) {
         // Where the log cannot be opened now, the lines go on where they went.
         openLog(logPath);
         return;
     }
-#endif
     // The size through the open file: what all programs wrote to it.
     if (logFile->size() < sizeLimit)
         return;
@@ -171,6 +247,12 @@ void Logger::keepWithinLimit()
     if (!renaming.tryLock(0))
         return;
     const QString older = logPath + QStringLiteral(".1");
+    // Looked at again with the lock held: the other program may have
+    // renamed the log since.
+    if (!isFileAtPath(logFile, logPath)) {
+        openLog(logPath);
+        return;
+    }
 #ifdef Q_OS_WIN
     // Windows renames no open file; nor does it while the other program
     // holds the log open, and then every line stays in the log and the
@@ -179,12 +261,12 @@ void Logger::keepWithinLimit()
     const bool renamed = replaceFile(logPath, older);
     if (!openLog(logPath)) {
         logFile->setFileName(renamed ? older : logPath);
-        logFile->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+        openAppending(logFile);
     }
 #else
     // Renamed while open: until the new log opens, the lines go on in the
     // older one.
-    if (ownFileAtPath() && replaceFile(logPath, older))
+    if (replaceFile(logPath, older))
         openLog(logPath);
 #endif
 }

@@ -33,6 +33,15 @@ static int childMain(const QString &mode, int argc, char **argv)
     } else if (mode == QLatin1String("--child-lines")) {
         const QString tag = qEnvironmentVariable("SKELVO_RUN_TAG");
         const int count = qEnvironmentVariableIntValue("SKELVO_LINE_COUNT");
+        // With the log open, wait for the word to write, so that two
+        // programs surely write at the same time.
+        const QString go = qEnvironmentVariable("SKELVO_GO_FILE");
+        if (!go.isEmpty()) {
+            std::fputs("ready\n", stdout);
+            std::fflush(stdout);
+            while (!QFile::exists(go))
+                QThread::msleep(2);
+        }
         for (int i = 0; i < count; ++i)
             qDebug().noquote() << QStringLiteral("%1 line %2 %3").arg(tag).arg(i).arg(QString(40, u'x'));
     } else if (mode == QLatin1String("--child-readonly")) {
@@ -416,11 +425,16 @@ void tst_Logger::twoProgramsShareTheBoundedLog()
     env.insert(QStringLiteral("SKELVO_TEST_LOG_FILE"), log);
     env.insert(QStringLiteral("SKELVO_LOG_LIMIT"), QStringLiteral("65536"));
     env.insert(QStringLiteral("SKELVO_LINE_COUNT"), QString::number(lineCount));
+    const QString go = home.filePath(QStringLiteral("go"));
+    env.insert(QStringLiteral("SKELVO_GO_FILE"), go);
     QList<QProcess *> programs;
     for (const QString &tag : {QStringLiteral("A"), QStringLiteral("B")}) {
         env.insert(QStringLiteral("SKELVO_RUN_TAG"), tag);
         programs.append(child(QStringLiteral("--child-lines"), env));
     }
+    for (QProcess *p : std::as_const(programs))
+        QTRY_VERIFY_WITH_TIMEOUT(p->peek(5) == "ready", 30000);
+    QVERIFY(writeFile(go, "go"));
     for (QProcess *p : std::as_const(programs)) {
         QVERIFY(p->waitForFinished(30000));
         QCOMPARE(p->exitStatus(), QProcess::NormalExit);
@@ -433,7 +447,10 @@ void tst_Logger::twoProgramsShareTheBoundedLog()
     QVERIFY(!before.isEmpty());
 #endif
     QVERIFY(!newest.isEmpty());
-    QVERIFY(!lineNumbers(before + newest, QString()).contains(-1));  // whole lines only
+    // Whole lines only.
+    const QStringList all = before + newest;
+    const qsizetype broken = lineNumbers(all, QString()).indexOf(-1);
+    QVERIFY2(broken == -1, qPrintable(all.value(broken)));
     for (const QString &tag : {QStringLiteral("A"), QStringLiteral("B")})
         QCOMPARE(lineNumbers(before, tag) + lineNumbers(newest, tag), count(0, lineCount));
 }
