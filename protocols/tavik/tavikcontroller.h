@@ -2,6 +2,8 @@
 
 #include "basedevicecontroller.h"
 
+class QTimer;
+
 class TavikController : public BaseDeviceController
 {
     Q_OBJECT
@@ -11,7 +13,16 @@ public:
 
     int typeId() const override;
     void openSetupDialog(QWidget *parent, BaseDeviceInfo info) override;
+    void writeQuietly(const BaseDeviceInfo &device, const ConfigPtr &config, quint64 request) override;
+
+    // How long a device has to confirm a quiet write, as the console's set
+    // command waits.
+    static constexpr int confirmationMs = 5000;
 
 public slots:
     void SettingsApplied(QString msg) override;
+
+private:
+    QTimer *confirmation = nullptr;
+    QString quietSerial;
 };
