@@ -75,6 +75,7 @@ IpAddressEdit::IpAddressEdit(QWidget *parent)
         connect(field, &QLineEdit::textEdited, [this, i](const QString &text) {
             advanceFrom(i, text);
         });
+        connect(field, &QLineEdit::textChanged, this, &IpAddressEdit::changed);
     }
 
     setStyleSheet(QString::fromLatin1(styleSheetText));
@@ -100,6 +101,9 @@ void IpAddressEdit::setText(const QString &address)
         else
             fields[i]->clear();
     }
+    // Once for the whole address, not for each of its fields.
+    blocker.unblock();
+    emit changed();
 }
 
 bool IpAddressEdit::validateAll(std::initializer_list<IpAddressEdit *> editors)
