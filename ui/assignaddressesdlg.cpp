@@ -238,10 +238,12 @@ void AssignAddressesDlg::showRow(const Row &row)
 
 void AssignAddressesDlg::apply()
 {
-    if (phase != Phase::Editing || !manager)
+    if (phase != Phase::Editing)
         return;
     // Refused as the settings dialogs refuse them: every faulty editor red.
     if (!ui->radioAuto->isChecked() && !IpAddressEdit::validateAll({ui->lineFirst, ui->lineMask, ui->lineGateway}))
+        return;
+    if (!manager)
         return;
     updatePreview();
     queue.clear();

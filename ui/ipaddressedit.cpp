@@ -93,7 +93,7 @@ void IpAddressEdit::setText(const QString &address)
     if (parts.size() != fieldCount)
         return;
 
-    const QSignalBlocker blocker(this);
+    QSignalBlocker blocker(this);
     for (int i = 0; i < fieldCount; ++i) {
         const int value = AddressRules::octetValue(parts.at(i));
         if (value >= 0)
