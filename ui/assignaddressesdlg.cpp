@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QHostAddress>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
@@ -68,6 +69,9 @@ AssignAddressesDlg::AssignAddressesDlg(const QList<BaseDeviceInfo> &selected, co
     ui->setupUi(this);
     ui->lineMask->setMode(IpAddressEdit::SubnetMask);
     ui->progressApply->hide();
+    // The spin box's own field is what takes the focus and is read out.
+    if (auto *field = ui->spinVerify->findChild<QLineEdit *>())
+        field->setAccessibleName(ui->spinVerify->accessibleName());
     ui->treePreview->header()->setSectionResizeMode(QHeaderView::Interactive);
     ui->treePreview->header()->setStretchLastSection(true);
     for (const WorkstationNetwork &network : networks) {
@@ -188,7 +192,7 @@ QString AssignAddressesDlg::stateText(const Row &row) const
 {
     if (row.plan.refusal != AddressPlan::Refusal::None)
         return AddressPlan::refusalText(row.plan);
-    const QString target = input.automatic ? tr("an automatic address") : row.plan.newAddress;
+    const QString &target = row.plan.newAddress;
     switch (row.check) {
     case Check::Answers:
         return tr("Answers at %1").arg(shown(row.heardAt));
