@@ -153,10 +153,6 @@
         <translation>Nicht gesetzt: diese Familie hat keine Netzwerkeinstellungen</translation>
     </message>
     <message>
-        <source>Not set: other devices answer from %1 too, so the settings would reach whichever answers first</source>
-        <translation>Nicht gesetzt: auch andere Geräte antworten von %1, die Einstellungen erreichten das Gerät, das zuerst antwortet</translation>
-    </message>
-    <message>
         <source>Not set: no free address left in the network</source>
         <translation>Nicht gesetzt: keine freie Adresse mehr im Netz</translation>
     </message>
@@ -231,6 +227,10 @@
     <message>
         <source>The report could not be saved to %1.</source>
         <translation>Der Bericht konnte nicht unter %1 gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>Not set: other devices answer from %1 too</source>
+        <translation>Nicht gesetzt: auch andere Geräte antworten von %1</translation>
     </message>
 </context>
 <context>

@@ -152,8 +152,7 @@ QString refusalText(const Row &row)
         return QCoreApplication::translate("AssignAddressesDlg", "Not set: this family has no network settings");
     case Refusal::SharedAddress:
         return QCoreApplication::translate("AssignAddressesDlg",
-                                           "Not set: other devices answer from %1 too, so the settings would reach "
-                                           "whichever answers first")
+                                           "Not set: other devices answer from %1 too")
             .arg(RecordWriter::visibleText(RecordWriter::withoutPadding(row.device.ipAddress)));
     case Refusal::NetworkFull:
         return QCoreApplication::translate("AssignAddressesDlg", "Not set: no free address left in the network");

@@ -168,8 +168,7 @@ void tst_AssignAddresses::refusedRows()
     const QString noSettings = QStringLiteral("Not set: this family has no network settings");
     QCOMPARE(column(tree, 5),
              (QStringList{noSettings, "Ready",
-                          "Not set: other devices answer from 10.232.0.40 too, so the settings would reach whichever "
-                          "answers first",
+                          "Not set: other devices answer from 10.232.0.40 too",
                           noSettings, "Ready", "Not set: no free address left in the network"}));
     // Refused rows are left out of the apply; the others can go.
     QVERIFY(dialog.findChild<QPushButton *>(QStringLiteral("pushApply"))->isEnabled());
