@@ -3,8 +3,6 @@
 #include "taviksetupdlg.h"
 #include "tavik/tavikworker.h"
 
-#include "recordwriter.h"
-
 #include <QTimer>
 
 namespace {
@@ -41,7 +39,7 @@ void TavikController::writeQuietly(const BaseDeviceInfo &device, const ConfigPtr
         return;
     }
     quietRequest = request;
-    quietSerial = RecordWriter::withoutPadding(settings->serialNumber);
+    quietSerial = withoutTrailingBlanks(settings->serialNumber);
     confirmation->start(confirmationMs);
     emit sendConfigToWorker(config);
 }
