@@ -164,7 +164,8 @@ void tst_DeviceListView::rowsHoldTheirRecords()
     const QTreeWidgetItem *row = l.rowOf(boiler);
     QVERIFY(row);
     const QStringList texts{boiler.ipAddress, boilerName, QStringLiteral("0x") + boiler.serialNumber, boiler.firmwareVersion,
-                            boiler.macAddress};
+                            boiler.macAddress, QStringLiteral("Old protocol")};
+    QCOMPARE(texts.size(), DeviceList::ColumnCount);
     for (int column = 0; column < DeviceList::ColumnCount; ++column)
         QCOMPARE(row->text(column), texts.at(column));
     const BaseDeviceInfo kept = DeviceList::recordOf(row);
