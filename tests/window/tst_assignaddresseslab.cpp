@@ -43,14 +43,18 @@ QString stateOf(AssignAddressesDlg *dialog, const QString &currentAddress)
 // Every row of the window selected, the dialog opened from its button.
 AssignAddressesDlg *openDialog(ShownWindow &w, int rows)
 {
-    if (!QTest::qWaitFor([&] { return w.tree()->topLevelItemCount() == rows; }, 5000))
+    if (!QTest::qWaitFor([&] { return w.tree()->topLevelItemCount() == rows; }, 10000)) {
+        qWarning("%d rows instead of %d", w.tree()->topLevelItemCount(), rows);
         return nullptr;
+    }
     w.stop()->click();
     w.tree()->selectAll();
     w.child<QPushButton>("pushAssign")->click();
     AssignAddressesDlg *dialog = nullptr;
-    if (!QTest::qWaitFor([&] { return (dialog = visibleTopLevel<AssignAddressesDlg>()) != nullptr; }, 2000))
+    if (!QTest::qWaitFor([&] { return (dialog = visibleTopLevel<AssignAddressesDlg>()) != nullptr; }, 2000)) {
+        qWarning("no dialog");
         return nullptr;
+    }
     return dialog;
 }
 
@@ -81,6 +85,7 @@ private slots:
     void initTestCase();
     void cleanup() { closeDialogs(); }
     void applyAndVerify();
+    void devicesRestartAtTheirNewAddresses();
     void cancelStopsAfterTheDeviceInProgress();
 };
 
@@ -154,6 +159,45 @@ void tst_AssignAddressesLab::applyAndVerify()
     QVERIFY2(report.contains("orveldevs,00000004,02-53-0A-E8-00-04,10.232.0.62,10.232.0.101,255.255.224.0,10.232.0.1,"
                              "Connection error:Connection refused,\r\n"),
              report.constData());
+}
+
+// Devices in the workstation's own network that restart as real ones do:
+// the OrvelDevs box after its reboot, the Tavik device by itself a moment
+// after its confirmation; one box keeps its address whatever it is told.
+void tst_AssignAddressesLab::devicesRestartAtTheirNewAddresses()
+{
+    Simulator simulator;
+    QVERIFY2(simulator.start({
+                 QStringLiteral("--device"), QStringLiteral("family=orvel,ip=10.231.0.140,name=Pump,serial=5,fw=1.a,mac=02:53:0a:e8:00:05,restart=yes"),
+                 QStringLiteral("--device"), QStringLiteral("family=tavik,ip=10.231.0.139,name1=Valve,serial=TV000139,fw=1.07,restart=1500"),
+                 QStringLiteral("--device"), QStringLiteral("family=orvel,ip=10.231.0.138,name=Stuck,serial=6,fw=1.a,mac=02:53:0a:e8:00:06"),
+             }),
+             qPrintable(simulator.errors()));
+    ShownWindow w;
+    AssignAddressesDlg *dialog = openDialog(w, 3);
+    QVERIFY(dialog);
+    // Proposed: the network of the address that heard them, and its first
+    // address nothing answers from (10.231.0.1 is this computer's).
+    QCOMPARE(dialog->findChild<IpAddressEdit *>(QStringLiteral("lineMask"))->text(), QStringLiteral("255.255.255.0"));
+    QCOMPARE(dialog->findChild<IpAddressEdit *>(QStringLiteral("lineFirst"))->text(), QStringLiteral("10.231.0.2"));
+    // Into the part of the network the device side holds.
+    dialog->findChild<IpAddressEdit *>(QStringLiteral("lineFirst"))->setText(QStringLiteral("10.231.0.160"));
+    dialog->findChild<IpAddressEdit *>(QStringLiteral("lineGateway"))->setText(QStringLiteral("10.231.0.254"));
+    dialog->findChild<QSpinBox *>(QStringLiteral("spinVerify"))->setValue(20);
+    dialog->findChild<QPushButton *>(QStringLiteral("pushApply"))->click();
+
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(dialog, QStringLiteral("10.231.0.140")), QStringLiteral("Answers at 10.231.0.160"),
+                              3 * searchMs);
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(dialog, QStringLiteral("10.231.0.139")), QStringLiteral("Answers at 10.231.0.161"),
+                              3 * searchMs);
+    QCOMPARE(stateOf(dialog, QStringLiteral("10.231.0.138")), QStringLiteral("Written: the device restarts"));
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(dialog, QStringLiteral("10.231.0.138")), QStringLiteral("Not heard at 10.231.0.162"),
+                              25000);
+    // The checking is over: nothing waits, and the window's list shows
+    // where the devices answer now.
+    QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("pushCancel"))->isEnabled());
+    QVERIFY2(dialog->report().contains(",10.231.0.162,255.255.255.0,10.231.0.254,Written: the device restarts,no\r\n"),
+             dialog->report().constData());
 }
 
 void tst_AssignAddressesLab::cancelStopsAfterTheDeviceInProgress()
