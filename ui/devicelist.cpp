@@ -428,7 +428,9 @@ QString DeviceList::marksText(const BaseDeviceInfo &record) const
 
 bool DeviceList::matchesFilter(const QTreeWidgetItem *item) const
 {
-    for (int column = 0; column < ColumnCount; ++column) {
+    // The filter finds what it always found: "new" or "tavik" would
+    // otherwise match every row of a family by its column.
+    for (int column = 0; column < FamilyColumn; ++column) {
         const QString text = item->text(column);
         if (text.contains(filterText, Qt::CaseInsensitive))
             return true;

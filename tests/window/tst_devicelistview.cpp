@@ -284,6 +284,7 @@ void tst_DeviceListView::shownRowsAndCount_data()
     QTest::addRow("filter: part of every address") << four << false << "10.232.2." << all << "4 of 4 devices";
     QTest::addRow("filter: nothing like it") << four << false << "no such device" << QStringList() << "0 of 4 devices";
     QTest::addRow("filter: of one device") << QList<BaseDeviceInfo>{model} << false << "pump" << QStringList() << "0 of 1 device";
+    QTest::addRow("filter: not by the family column") << four << false << "protocol" << QStringList() << "0 of 4 devices";
 
     QTest::addRow("one row per device: a device's replies are one row")
         << repeated << true << QString() << QStringList{boiler.ipAddress, valve.ipAddress, model.ipAddress} << "3 devices";
