@@ -141,6 +141,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(ui->lineFilter, &QLineEdit::returnPressed, this, &MainWindow::focusList);
     setUpKeys();
     nameControls();
+    onSelectionChanged();
 
     networks = new NetworkChoice(ui->filterLayout, statusBar(), this);
     manager->setInterfaceChoice(networks->choice());
@@ -334,6 +335,10 @@ void MainWindow::onSelectionChanged()
 {
     const Families::Family *family = Families::byCode(selectedRecord().deviceType);
     ui->pushWeb->setVisible(family && family->opensWebPage);
+    // It acts on the selected rows only.
+    const bool anySelected = !ui->treeResults->selectedItems().isEmpty();
+    ui->pushAssign->setEnabled(anySelected);
+    assignAction->setEnabled(anySelected);
 }
 
 void MainWindow::onSetup()

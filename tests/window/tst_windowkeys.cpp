@@ -269,8 +269,11 @@ void tst_WindowKeys::assignAddressesFromKeyMenuAndButton()
     w.waitForRows(3);
     w.stop()->click();
     w.focusList();
+    // Nothing selected, nothing to act on.
+    QVERIFY(!w.child<QPushButton>("pushAssign")->isEnabled());
     clickRow(w.tree(), w.rowOf(QStringLiteral("10.232.3.1")));
     clickRow(w.tree(), w.rowOf(QStringLiteral("10.232.3.4")), Qt::ControlModifier);
+    QVERIFY(w.child<QPushButton>("pushAssign")->isEnabled());
     if (how == QLatin1String("key")) {
         QTest::keyClick(w.tree(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
     } else if (how == QLatin1String("button")) {
