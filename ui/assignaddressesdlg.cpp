@@ -349,9 +349,7 @@ void AssignAddressesDlg::finishApplying()
         return;
     }
     phase = Phase::Checking;
-    timeUp = false;
     const int limitMs = ui->spinVerify->value() * 1000;
-    checkingEnds = QDeadlineTimer(limitMs);
     checkingTimer->start(limitMs);
     ui->progressApply->setRange(0, 0);
     ui->progressApply->setFormat(QString());
@@ -409,7 +407,6 @@ void AssignAddressesDlg::checkingTimeUp()
 {
     if (phase != Phase::Checking)
         return;
-    timeUp = true;
     for (Row &row : planned) {
         if (row.check == Check::Waiting) {
             row.check = Check::NotHeard;

@@ -5,7 +5,6 @@
 #include "linkconfig.h"
 #include "outsidenetworks.h"
 
-#include <QDeadlineTimer>
 #include <QDialog>
 #include <QList>
 #include <QPointer>
@@ -99,7 +98,5 @@ private:
     qsizetype writing = -1;
     quint64 request = 0;
     bool cancelRequested = false;
-    QDeadlineTimer checkingEnds;
-    bool timeUp = false;
     QTimer *checkingTimer = nullptr;
 };
