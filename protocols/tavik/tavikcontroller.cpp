@@ -27,6 +27,7 @@ TavikController::TavikController()
     confirmation->setSingleShot(true);
     confirmation->setTimerType(Qt::PreciseTimer);
     connect(confirmation, &QTimer::timeout, this, [this] {
+        overdue.insert(quietSerial);
         endQuietWrite(false, tr("No confirmation within %1 s").arg(confirmationMs / 1000));
     });
 }
@@ -40,6 +41,7 @@ void TavikController::writeQuietly(const BaseDeviceInfo &device, const ConfigPtr
     }
     quietRequest = request;
     quietSerial = withoutTrailingBlanks(settings->serialNumber);
+    overdue.remove(quietSerial);
     confirmation->start(confirmationMs);
     emit sendConfigToWorker(config);
 }
@@ -60,14 +62,17 @@ void TavikController::openSetupDialog(QWidget *parent, BaseDeviceInfo info)
 
 void TavikController::SettingsApplied(QString msg)
 {
+    const QString serial = withoutTrailingBlanks(msg);
     if (quietRequest) {
         // Another device's confirmation is not this write's.
-        if (withoutTrailingBlanks(msg) == quietSerial) {
+        if (serial == quietSerial) {
             confirmation->stop();
             endQuietWrite(true, QString());
         }
         return;
     }
+    if (overdue.remove(serial))
+        return;
     // The serial number comes from the network: escaped, so markup in it is
     // shown as typed instead of being interpreted.
     showInformation(tr("Settings applied"),

@@ -2,6 +2,8 @@
 
 #include "basedevicecontroller.h"
 
+#include <QSet>
+
 class QTimer;
 
 class TavikController : public BaseDeviceController
@@ -25,4 +27,7 @@ public slots:
 private:
     QTimer *confirmation = nullptr;
     QString quietSerial;
+    // Quiet writes that ended without their confirmation: one that comes
+    // later was told already, as an error, and opens no box.
+    QSet<QString> overdue;
 };

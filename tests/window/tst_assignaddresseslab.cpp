@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QHostAddress>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -87,6 +88,7 @@ private slots:
     void applyAndVerify();
     void devicesRestartAtTheirNewAddresses();
     void cancelStopsAfterTheDeviceInProgress();
+    void lateConfirmationOpensNoBox();
 };
 
 void tst_AssignAddressesLab::initTestCase()
@@ -227,6 +229,27 @@ void tst_AssignAddressesLab::cancelStopsAfterTheDeviceInProgress()
     const QStringList sets = simulator.linesStartingWith(QStringLiteral("tavik-set "), mark);
     QCOMPARE(sets.size(), 1);
     QVERIFY2(sets.first().startsWith(QStringLiteral("tavik-set applied 10.232.0.73 ")), qPrintable(sets.first()));
+}
+
+// A Tavik device that confirms after the time it has: its row says so, and
+// the confirmation that comes later opens no box of the single setup.
+void tst_AssignAddressesLab::lateConfirmationOpensNoBox()
+{
+    Simulator simulator;
+    QVERIFY2(simulator.start({QStringLiteral("--device"),
+                              QStringLiteral("family=tavik,ip=10.232.0.74,name1=Slow,serial=TV000074,fw=1.07,fault=late:6000")}),
+             qPrintable(simulator.errors()));
+    ShownWindow w;
+    QTRY_COMPARE_WITH_TIMEOUT(w.tree()->topLevelItemCount(), 1, 10000);
+    AssignAddressesDlg *dialog = openDialog(w, 1);
+    QVERIFY(dialog);
+    typeRange(dialog, QStringLiteral("10.232.0.120"));
+    dialog->findChild<QPushButton *>(QStringLiteral("pushApply"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(dialog, QStringLiteral("10.232.0.74")), QStringLiteral("No confirmation within 5 s"),
+                              8000);
+    // The confirmation leaves 6 s after the set command.
+    QTest::qWait(3000);
+    QVERIFY(!visibleTopLevel<QMessageBox>());
 }
 
 int main(int argc, char **argv)
