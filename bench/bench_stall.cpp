@@ -1,4 +1,6 @@
+#include "assignaddressesdlg.h"
 #include "benchlab.h"
+#include "ipaddressedit.h"
 #include "logcapture.h"
 #include "devicemanager.h"
 #include "familycontrollers.h"
@@ -19,12 +21,17 @@
 
 // How long the window's thread goes without running its event loop: while
 // searches start back to back with the OrvelDevs worker waiting for a
-// connection, and while 5000 devices answer at once.
+// connection, while 5000 devices answer at once, and while "Assign
+// addresses…" writes 250 devices and checks them afterwards.
 namespace {
 
 constexpr int backToBackSearches = 20;
 constexpr int burstDevices = 5000;
 constexpr int burstRounds = 5;
+constexpr int assignTavik = 200;
+constexpr int assignOrvel = 50;
+// Searches of the check after the writes that are measured too.
+constexpr int assignCheckMs = 20000;
 
 // The largest gap between two ticks of a 1 ms timer on this thread.
 class StallProbe : public QObject
@@ -79,6 +86,7 @@ private slots:
     void searchesBackToBack();
     void burst_data();
     void burst();
+    void assignAddresses();
 
 private:
     void runBurst();
@@ -200,6 +208,56 @@ void bench_Stall::runBurst()
     std::printf("burst: largest stall of all rounds %.0f ms\n", *std::max_element(stallMs.begin(), stallMs.end()));
     simulator.kill();
     simulator.waitForFinished();
+}
+
+// 200 Tavik and 50 OrvelDevs devices given new addresses from the window's
+// "Assign addresses…": the largest stall while they are written one after
+// another and while the searches of the check afterwards run.
+void bench_Stall::assignAddresses()
+{
+    QProcess devices;
+    QVERIFY(BenchLab::startSimulator(devices, {QStringLiteral("--quiet"),
+                                               QStringLiteral("--generate"), QStringLiteral("tavik:%1:10.232.1.1").arg(assignTavik),
+                                               QStringLiteral("--generate"), QStringLiteral("orvel:%1:10.232.2.1").arg(assignOrvel)}));
+    MainWindow window;
+    window.show();
+    auto *tree = window.findChild<QTreeWidget *>(QStringLiteral("treeResults"));
+    auto *stop = window.findChild<QPushButton *>(QStringLiteral("pushStop"));
+    QTRY_COMPARE_WITH_TIMEOUT(tree->topLevelItemCount(), assignTavik + assignOrvel, 10000);
+    stop->click();
+    tree->selectAll();
+    window.findChild<QPushButton *>(QStringLiteral("pushAssign"))->click();
+    AssignAddressesDlg *dialog = nullptr;
+    QTRY_VERIFY((dialog = window.findChild<AssignAddressesDlg *>()) && dialog->isVisible());
+    dialog->findChild<IpAddressEdit *>(QStringLiteral("lineFirst"))->setText(QStringLiteral("10.232.8.1"));
+    dialog->findChild<IpAddressEdit *>(QStringLiteral("lineMask"))->setText(QStringLiteral("255.255.224.0"));
+    dialog->findChild<IpAddressEdit *>(QStringLiteral("lineGateway"))->setText(QStringLiteral("10.232.0.1"));
+    QElapsedTimer clock;
+    clock.start();
+    StallProbe probe;
+    dialog->findChild<QPushButton *>(QStringLiteral("pushApply"))->click();
+    const auto written = [dialog] {
+        for (const AssignAddressesDlg::Row &row : dialog->rows()) {
+            if (row.outcome == AssignAddressesDlg::Outcome::None || row.outcome == AssignAddressesDlg::Outcome::Writing)
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(written(), 120000);
+    const qint64 writtenAt = clock.elapsed();
+    int failed = 0;
+    for (const AssignAddressesDlg::Row &row : dialog->rows())
+        failed += row.outcome != AssignAddressesDlg::Outcome::Written;
+    const qint64 writingStall = probe.largestGapMs();
+    QTest::qWait(assignCheckMs);
+    std::printf("assignAddresses: %d devices written in %lld ms (%d failed), largest stall %lld ms while writing, "
+                "%lld ms with %d s of checking\n",
+                assignTavik + assignOrvel, writtenAt, failed, writingStall, probe.largestGapMs(), assignCheckMs / 1000);
+    QCOMPARE(failed, 0);
+    dialog->close();
+    devices.kill();
+    devices.waitForFinished();
+    QTest::setBenchmarkResult(double(probe.largestGapMs()), QTest::WalltimeMilliseconds);
 }
 
 // SKELVO_BENCH_SLOW_EVENTS=N prints every event of the main thread's loop that

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QThread>
+#include <QTimer>
 
 #if defined(__SANITIZE_THREAD__)
 #define SKELVO_TSAN 1
@@ -129,8 +130,32 @@ void BaseDeviceController::setExtraTargets(const QList<QHostAddress> &targets)
                               thread ? Qt::QueuedConnection : Qt::DirectConnection);
 }
 
+void BaseDeviceController::writeQuietly(const BaseDeviceInfo &, const ConfigPtr &, quint64 request)
+{
+    refuseQuietly(request, tr("This family has no network settings."));
+}
+
+void BaseDeviceController::endQuietWrite(bool written, const QString &text)
+{
+    const quint64 request = quietRequest;
+    if (!request)
+        return;
+    quietRequest = 0;
+    emit writeEnded(request, written, text);
+}
+
+void BaseDeviceController::refuseQuietly(quint64 request, const QString &text)
+{
+    QTimer::singleShot(0, this, [this, request, text] { emit writeEnded(request, false, text); });
+}
+
 void BaseDeviceController::ErrorOccurred(QString message)
 {
+    // A quiet write's error is its outcome, shown in its own list.
+    if (quietRequest) {
+        endQuietWrite(false, message);
+        return;
+    }
     if (!errorNote.isEmpty())
         message += QLatin1String("\n\n") + errorNote;
     // The text comes from the network (a device's error message, a socket's

@@ -68,6 +68,16 @@ public:
     // the guard has told the user why.
     using WriteGuard = std::function<bool(QWidget *parent, const BaseDeviceInfo &device, const QString &address)>;
     void setWriteGuard(const WriteGuard &guard) { writeGuard = guard; }
+    // The guard's check without its box: why nothing may be written to
+    // `address`, or an empty text.
+    using WriteCheck = std::function<QString(const BaseDeviceInfo &device, const QString &address)>;
+    void setWriteCheck(const WriteCheck &check) { writeCheck = check; }
+
+    // Writes settings as the family's own setup writes them, the same bytes,
+    // time-outs and log lines, but tells the outcome only by writeEnded, with
+    // no box: for many devices, one after another. A family without
+    // settings ends it failed.
+    virtual void writeQuietly(const BaseDeviceInfo &device, const ConfigPtr &config, quint64 request);
 
 public slots:
     virtual void SettingsApplied(QString msg) = 0;
@@ -79,13 +89,24 @@ signals:
     void sendConfigToWorker(ConfigPtr config);
     void interfaceChoiceChanged(InterfaceChoice choice);
     void dataReady(BaseDeviceInfo info);
+    // A quiet write's outcome: written, or why not (a text for people, which
+    // may hold a device's own text).
+    void writeEnded(quint64 request, bool written, QString text);
 
 protected:
     // A settings outcome: an information box that deletes itself on close and
     // opens window-modal over the active window without blocking.
     static void showInformation(const QString &title, const QString &text, const QString &informativeText);
 
+    // Ends the quiet write in progress; nothing when none is.
+    void endQuietWrite(bool written, const QString &text);
+    // Ends a quiet write that never started, once the caller has returned.
+    void refuseQuietly(quint64 request, const QString &text);
+
     WriteGuard writeGuard;
+    WriteCheck writeCheck;
+    // The quiet write in progress, 0 when none: its outcomes open no box.
+    quint64 quietRequest = 0;
     BaseDeviceWorker *worker = nullptr;
     QThread *thread = nullptr;
 

@@ -3,6 +3,7 @@
 #include "basedevicecontroller.h"
 
 #include <QDebug>
+#include <QTimer>
 
 namespace {
 
@@ -36,6 +37,7 @@ void DeviceManager::addController(BaseDeviceController *controller)
     if (!controller)
         return;
     connect(controller, &BaseDeviceController::dataReady, this, &DeviceManager::dataReady);
+    connect(controller, &BaseDeviceController::writeEnded, this, &DeviceManager::writeEnded);
     connect(this, &DeviceManager::startAll, controller, &BaseDeviceController::start);
     connect(this, &DeviceManager::stopAll, controller, &BaseDeviceController::stop);
     connect(this, &DeviceManager::interfaceChoiceChanged, controller, &BaseDeviceController::interfaceChoiceChanged);
@@ -95,6 +97,26 @@ void DeviceManager::setWriteGuard(const std::function<bool(QWidget *, const Base
 {
     for (BaseDeviceController *controller : std::as_const(controllers))
         controller->setWriteGuard(guard);
+}
+
+void DeviceManager::setWriteCheck(const std::function<QString(const BaseDeviceInfo &, const QString &)> &check)
+{
+    for (BaseDeviceController *controller : std::as_const(controllers))
+        controller->setWriteCheck(check);
+}
+
+void DeviceManager::writeQuietly(const BaseDeviceInfo &device, const ConfigPtr &config, quint64 request)
+{
+    for (BaseDeviceController *controller : std::as_const(controllers)) {
+        if (controller->typeId() == device.deviceType) {
+            controller->writeQuietly(device, config, request);
+            return;
+        }
+    }
+    // After the caller has returned, as every outcome comes.
+    QTimer::singleShot(0, this, [this, request] {
+        emit writeEnded(request, false, tr("This family has no network settings."));
+    });
 }
 
 void DeviceManager::onGlobalTimeout()

@@ -2,6 +2,7 @@
 
 #include "basedeviceinfo.h"
 #include "interfacechoice.h"
+#include "linkconfig.h"
 #include "searchloop.h"
 
 #include <QHostAddress>
@@ -39,6 +40,11 @@ public:
     void setExtraTargets(const QList<QHostAddress> &targets);
     // Every family's check before it writes settings (BaseDeviceController::setWriteGuard).
     void setWriteGuard(const std::function<bool(QWidget *, const BaseDeviceInfo &, const QString &)> &guard);
+    // The same check without its box, for quiet writes (BaseDeviceController::setWriteCheck).
+    void setWriteCheck(const std::function<QString(const BaseDeviceInfo &, const QString &)> &check);
+    // Has the device's family write the settings as its own setup does; the
+    // outcome comes as writeEnded with the caller's request number.
+    void writeQuietly(const BaseDeviceInfo &device, const ConfigPtr &config, quint64 request);
 
 signals:
     void startAll();
@@ -46,6 +52,7 @@ signals:
     void interfaceChoiceChanged(InterfaceChoice choice);
     void dataReady(BaseDeviceInfo info);
     void searchEnded();
+    void writeEnded(quint64 request, bool written, QString text);
 
 private slots:
     void onGlobalTimeout();

@@ -63,10 +63,185 @@
     </message>
 </context>
 <context>
+    <name>AssignAddressesDlg</name>
+    <message>
+        <source>Assign addresses</source>
+        <translation>Adressen zuweisen</translation>
+    </message>
+    <message>
+        <source>Obtain an IP address automatically</source>
+        <translation>IP-Adresse automatisch beziehen</translation>
+    </message>
+    <message>
+        <source>Use addresses counted up from the first address</source>
+        <translation>Adressen ab der ersten Adresse hochzählen</translation>
+    </message>
+    <message>
+        <source>First address</source>
+        <translation>Erste Adresse</translation>
+    </message>
+    <message>
+        <source>Subnet mask</source>
+        <translation>Subnetzmaske</translation>
+    </message>
+    <message>
+        <source>Default gateway</source>
+        <translation>Standardgateway</translation>
+    </message>
+    <message>
+        <source>Devices and their new addresses</source>
+        <translation>Geräte und ihre neuen Adressen</translation>
+    </message>
+    <message>
+        <source>Family</source>
+        <translation>Familie</translation>
+    </message>
+    <message>
+        <source>Serial number</source>
+        <translation>Seriennummer</translation>
+    </message>
+    <message>
+        <source>MAC address</source>
+        <translation>MAC-Adresse</translation>
+    </message>
+    <message>
+        <source>Current address</source>
+        <translation>Aktuelle Adresse</translation>
+    </message>
+    <message>
+        <source>New address</source>
+        <translation>Neue Adresse</translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation>Zustand</translation>
+    </message>
+    <message>
+        <source>Check afterwards for up to</source>
+        <translation>Danach prüfen, höchstens</translation>
+    </message>
+    <message>
+        <source>Seconds to check afterwards</source>
+        <translation>Sekunden für die Prüfung danach</translation>
+    </message>
+    <message>
+        <source> s</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>Progress of the writes</source>
+        <translation>Fortschritt des Schreibens</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Anwenden</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Save report…</source>
+        <translation>Bericht speichern…</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Not set: this family has no network settings</source>
+        <translation>Nicht gesetzt: diese Familie hat keine Netzwerkeinstellungen</translation>
+    </message>
+    <message>
+        <source>Not set: no free address left in the network</source>
+        <translation>Nicht gesetzt: keine freie Adresse mehr im Netz</translation>
+    </message>
+    <message>
+        <source>Network %1/%2</source>
+        <translation>Netz %1/%2</translation>
+    </message>
+    <message>
+        <source>Answers at %1</source>
+        <translation>Antwortet unter %1</translation>
+    </message>
+    <message>
+        <source>Not heard again</source>
+        <translation>Nicht wieder gehört</translation>
+    </message>
+    <message>
+        <source>Not heard at %1 yet: it takes the address when it restarts</source>
+        <translation>Unter %1 noch nicht gehört: das Gerät übernimmt die Adresse beim Neustart</translation>
+    </message>
+    <message>
+        <source>Not heard at %1</source>
+        <translation>Unter %1 nicht gehört</translation>
+    </message>
+    <message>
+        <source>Type the first address, mask and gateway</source>
+        <translation>Erste Adresse, Maske und Gateway eingeben</translation>
+    </message>
+    <message>
+        <source>Ready</source>
+        <translation>Bereit</translation>
+    </message>
+    <message>
+        <source>Writing…</source>
+        <translation>Wird geschrieben…</translation>
+    </message>
+    <message>
+        <source>Confirmed: takes effect when the device restarts</source>
+        <translation>Bestätigt: wirkt nach dem Neustart des Geräts</translation>
+    </message>
+    <message>
+        <source>Written: the device restarts</source>
+        <translation>Geschrieben: das Gerät startet neu</translation>
+    </message>
+    <message>
+        <source>Not written: cancelled</source>
+        <translation>Nicht geschrieben: abgebrochen</translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation>Automatisch</translation>
+    </message>
+    <message>
+        <source>Writing %v of %m</source>
+        <translation>Schreibe %v von %m</translation>
+    </message>
+    <message>
+        <source>Stop checking</source>
+        <translation>Prüfung beenden</translation>
+    </message>
+    <message>
+        <source>Not written</source>
+        <translation>Nicht geschrieben</translation>
+    </message>
+    <message>
+        <source>Save report</source>
+        <translation>Bericht speichern</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV-Dateien (*.csv)</translation>
+    </message>
+    <message>
+        <source>The report could not be saved to %1.</source>
+        <translation>Der Bericht konnte nicht unter %1 gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>Not set: other devices answer from %1 too</source>
+        <translation>Nicht gesetzt: auch andere Geräte antworten von %1</translation>
+    </message>
+</context>
+<context>
     <name>BaseDeviceController</name>
     <message>
         <source>Error</source>
         <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>This family has no network settings.</source>
+        <translation>Diese Familie hat keine Netzwerkeinstellungen.</translation>
     </message>
 </context>
 <context>
@@ -359,6 +534,13 @@ Jeder Start sendet Suchanfragen als Broadcast über alle Netzwerkschnittstellen.
     </message>
 </context>
 <context>
+    <name>DeviceManager</name>
+    <message>
+        <source>This family has no network settings.</source>
+        <translation>Diese Familie hat keine Netzwerkeinstellungen.</translation>
+    </message>
+</context>
+<context>
     <name>InterfacesCommand</name>
     <message>
         <source>no such network interface: %1 (skelvo-cli interfaces lists them)</source>
@@ -595,6 +777,22 @@ Jeder Start sendet Suchanfragen als Broadcast über alle Netzwerkschnittstellen.
         <source>, %1 not heard since %2</source>
         <translation>, %1 nicht gehört seit %2</translation>
     </message>
+    <message>
+        <source>Family</source>
+        <translation>Familie</translation>
+    </message>
+    <message>
+        <source>Assign addresses…</source>
+        <translation>Adressen zuweisen…</translation>
+    </message>
+    <message>
+        <source>Old protocol</source>
+        <translation>Altes Protokoll</translation>
+    </message>
+    <message>
+        <source>New protocol</source>
+        <translation>Neues Protokoll</translation>
+    </message>
 </context>
 <context>
     <name>NetworkChoice</name>
@@ -675,6 +873,14 @@ Jeder Start sendet Suchanfragen als Broadcast über alle Netzwerkschnittstellen.
     <message>
         <source>Failed</source>
         <translation>Fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>The connection was lost before the device answered.</source>
+        <translation>Die Verbindung brach ab, bevor das Gerät antwortete.</translation>
+    </message>
+    <message>
+        <source>Another setup of this family is still waiting for its device.</source>
+        <translation>Eine andere Einrichtung dieser Familie wartet noch auf ihr Gerät.</translation>
     </message>
 </context>
 <context>
@@ -998,6 +1204,10 @@ Jeder Start sendet Suchanfragen als Broadcast über alle Netzwerkschnittstellen.
     <message>
         <source>The device must be rebooted for the changes to take effect.</source>
         <translation>Das Gerät muss neu gestartet werden, damit die Änderungen wirksam werden.</translation>
+    </message>
+    <message>
+        <source>No confirmation within %1 s</source>
+        <translation>Keine Bestätigung innerhalb von %1 s</translation>
     </message>
 </context>
 <context>

@@ -140,4 +140,5 @@ figure "(f) 10,000 rows: slowest filter keystroke, ms" "$(value filterKeystroke 
 at_most_ms "(h) 20 searches, OrvelDevs setup waiting: stall, ms" "$(value searchesBackToBack '')" 50
 at_most_ms "(h) 5000 devices at once: largest stall, ms" "$(value burst 'largest stall')" 50
 echo "    5000 devices at once: all rows listed after     $(value burst 'all rows listed') ms (median of five)"
+at_most_ms "(h) window applying and verifying 250 devices: stall, ms" "$(value assignAddresses '')" 50
 figure "(g) skelvo-cli watch, 2000 devices: RSS growth, KiB" "$(value watchSoak '')" 1024

@@ -10,4 +10,4 @@ build=${SKELVO_ICONGEN_BUILD_DIR:-$root/build-icongen}
 cmake -S "$root/tools/icongen" -B "$build" -G Ninja >/dev/null
 cmake --build "$build"
 QT_QPA_PLATFORM=offscreen "$build/icongen" "$root/res"
-echo "Redrawn: res/search.png res/stop.png res/settings.png res/web.png res/Logo.ico res/logo-*.png"
+echo "Redrawn: res/search.png res/stop.png res/settings.png res/web.png res/assign.png res/Logo.ico res/logo-*.png"

@@ -46,6 +46,7 @@ public:
     {
         shown = record;
         serialText = QLatin1String("0x") % record.serialNumber;
+        familyText = DeviceList::familyText(record.deviceType);
         emitDataChanged();
     }
 
@@ -101,6 +102,8 @@ private:
             return &shown.firmwareVersion;
         case DeviceList::MacColumn:
             return &shown.macAddress;
+        case DeviceList::FamilyColumn:
+            return &familyText;
         default:
             return nullptr;
         }
@@ -108,6 +111,7 @@ private:
 
     BaseDeviceInfo shown;
     QString serialText;
+    QString familyText;
     Mark mark = Mark::None;
     QIcon icon;
 };
@@ -149,6 +153,23 @@ QString DeviceList::devicesText(qsizetype count)
 {
     return count == 1 ? QCoreApplication::translate("MainWindow", "1 device")
                       : QCoreApplication::translate("MainWindow", "%1 devices").arg(count);
+}
+
+QString DeviceList::familyText(qint32 deviceType)
+{
+    switch (deviceType) {
+    case DeviceType::OldProtocol:
+        return QCoreApplication::translate("MainWindow", "Old protocol");
+    case DeviceType::NewProtocol:
+        return QCoreApplication::translate("MainWindow", "New protocol");
+    case DeviceType::Tavik:
+        return QStringLiteral("Tavik");
+    case DeviceType::OrvelDevs:
+        return QStringLiteral("OrvelDevs");
+    default:
+        // A family added later is named by its row in the family table.
+        return RecordWriter::familyName(deviceType);
+    }
 }
 
 QTreeWidgetItem *DeviceList::addRecord(const BaseDeviceInfo &info)
@@ -407,7 +428,9 @@ QString DeviceList::marksText(const BaseDeviceInfo &record) const
 
 bool DeviceList::matchesFilter(const QTreeWidgetItem *item) const
 {
-    for (int column = 0; column < ColumnCount; ++column) {
+    // The filter finds what it always found: "new" or "tavik" would
+    // otherwise match every row of a family by its column.
+    for (int column = 0; column < FamilyColumn; ++column) {
         const QString text = item->text(column);
         if (text.contains(filterText, Qt::CaseInsensitive))
             return true;
@@ -511,12 +534,32 @@ QList<BaseDeviceInfo> DeviceList::shownRecords() const
     return records;
 }
 
+QList<BaseDeviceInfo> DeviceList::selectedRecords() const
+{
+    QList<BaseDeviceInfo> records;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = tree->topLevelItem(i);
+        if (item->isSelected() && isShown(item))
+            records << recordOf(item);
+    }
+    return records;
+}
+
+QList<BaseDeviceInfo> DeviceList::allRecords() const
+{
+    QList<BaseDeviceInfo> records;
+    records.reserve(tree->topLevelItemCount());
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        records << recordOf(tree->topLevelItem(i));
+    return records;
+}
+
 void DeviceList::fitColumnsToTypicalRows()
 {
     // The title (after sorting is on, with room for the arrow) or what a
     // typical row holds, whichever is wider.
     static const char *const typicalTexts[ColumnCount] = {"255.255.255.255", "Pump station north 12", "0xOLDSN000000001",
-                                                          "", "00-1A-2B-3C-4D-5F"};
+                                                          "", "00-1A-2B-3C-4D-5F", "OrvelDevs"};
     // The cell's text margins, as the style draws them.
     const int margins = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
     fittingColumns = true;

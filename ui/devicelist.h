@@ -24,7 +24,8 @@ class DeviceList : public QObject
     Q_OBJECT
 
 public:
-    enum Column { IpColumn, NameColumn, SerialColumn, FirmwareColumn, MacColumn, ColumnCount };
+    // The family column came last, so a layout saved before it restores as it was.
+    enum Column { IpColumn, NameColumn, SerialColumn, FirmwareColumn, MacColumn, FamilyColumn, ColumnCount };
 
     // Restores the column layout from savedColumns, when it holds one, before
     // sorting starts, so the list sorts by the restored indicator.
@@ -33,6 +34,8 @@ public:
     static BaseDeviceInfo recordOf(const QTreeWidgetItem *item);
     // "1 device", "28 devices".
     static QString devicesText(qsizetype count);
+    // The family's name as a person reads it: "Tavik", "Old protocol".
+    static QString familyText(qint32 deviceType);
 
     QTreeWidgetItem *addRecord(const BaseDeviceInfo &info);
     // A row whose device has a new address, name or firmware.
@@ -71,6 +74,10 @@ public:
     // The records of the rows shown, in the list's order: what a saved list
     // holds.
     QList<BaseDeviceInfo> shownRecords() const;
+    // The records of the selected rows that are shown, in the list's order.
+    QList<BaseDeviceInfo> selectedRecords() const;
+    // Every record of the list, shown or not.
+    QList<BaseDeviceInfo> allRecords() const;
 
     // False when the saved layout was used or the user has sized a column.
     bool columnsFitPending() const { return fitPending; }

@@ -75,6 +75,7 @@ IpAddressEdit::IpAddressEdit(QWidget *parent)
         connect(field, &QLineEdit::textEdited, [this, i](const QString &text) {
             advanceFrom(i, text);
         });
+        connect(field, &QLineEdit::textChanged, this, &IpAddressEdit::changed);
     }
 
     setStyleSheet(QString::fromLatin1(styleSheetText));
@@ -92,7 +93,7 @@ void IpAddressEdit::setText(const QString &address)
     if (parts.size() != fieldCount)
         return;
 
-    const QSignalBlocker blocker(this);
+    QSignalBlocker blocker(this);
     for (int i = 0; i < fieldCount; ++i) {
         const int value = AddressRules::octetValue(parts.at(i));
         if (value >= 0)
@@ -100,6 +101,9 @@ void IpAddressEdit::setText(const QString &address)
         else
             fields[i]->clear();
     }
+    // Once for the whole address, not for each of its fields.
+    blocker.unblock();
+    emit changed();
 }
 
 bool IpAddressEdit::validateAll(std::initializer_list<IpAddressEdit *> editors)

@@ -38,6 +38,10 @@ public:
 public slots:
     void setInvalid(bool invalid);
 
+signals:
+    // Any field's text changed, typed or set.
+    void changed();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;

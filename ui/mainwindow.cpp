@@ -2,6 +2,7 @@
 #include "ui_mainwindow.h"
 
 #include "addressrules.h"
+#include "assignaddressesdlg.h"
 #include "alsosearchat.h"
 #include "devicelist.h"
 #include "devicemanager.h"
@@ -53,6 +54,8 @@ constexpr QSize firstRunSize(800, 450);
 // run again: thousands that come at once would otherwise freeze it.
 constexpr qint64 listingSliceNs = 4'000'000;
 
+const QKeySequence assignShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_A);
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
@@ -80,6 +83,11 @@ MainWindow::MainWindow(QWidget *parent)
                                       deviceList->devicesAt(AddressRules::canonical(address)));
     });
 
+    manager->setWriteCheck([this](const BaseDeviceInfo &device, const QString &address) {
+        listAllArrived();
+        return SetupGuard::writeRefusal(device, address, deviceList->devicesAt(AddressRules::canonical(address)));
+    });
+
     Settings *settings = Settings::instance();
     deviceList = new DeviceList(ui->treeResults, settings->value(headerStateKey).toByteArray());
 
@@ -95,6 +103,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect(ui->treeResults, &QTreeWidget::itemDoubleClicked, this, &MainWindow::onItemDoubleClicked);
     connect(ui->pushWeb, &QPushButton::clicked, this, &MainWindow::onOpenWeb);
     connect(ui->treeResults, &QTreeWidget::itemSelectionChanged, this, &MainWindow::onSelectionChanged);
+    connect(ui->treeResults, &QTreeWidget::currentItemChanged, this, &MainWindow::onSelectionChanged);
+    connect(ui->pushAssign, &QPushButton::clicked, this, &MainWindow::assignAddresses);
     connect(ui->treeResults, &QTreeWidget::customContextMenuRequested, this, &MainWindow::ShowContextMenu);
 
     const bool geometryRestored = restoreGeometry(settings->value(geometryKey).toByteArray());
@@ -131,6 +141,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(ui->lineFilter, &QLineEdit::returnPressed, this, &MainWindow::focusList);
     setUpKeys();
     nameControls();
+    onSelectionChanged();
 
     networks = new NetworkChoice(ui->filterLayout, statusBar(), this);
     manager->setInterfaceChoice(networks->choice());
@@ -312,6 +323,10 @@ void MainWindow::listRecord(const BaseDeviceInfo &info)
 
 BaseDeviceInfo MainWindow::selectedRecord() const
 {
+    // With several rows selected, what acts on one row acts on the current one.
+    QTreeWidgetItem *current = ui->treeResults->currentItem();
+    if (current && current->isSelected() && deviceList->isShown(current))
+        return DeviceList::recordOf(current);
     const QList<QTreeWidgetItem *> selected = ui->treeResults->selectedItems();
     return selected.isEmpty() ? BaseDeviceInfo() : DeviceList::recordOf(selected.first());
 }
@@ -320,6 +335,10 @@ void MainWindow::onSelectionChanged()
 {
     const Families::Family *family = Families::byCode(selectedRecord().deviceType);
     ui->pushWeb->setVisible(family && family->opensWebPage);
+    // It acts on the selected rows only.
+    const bool anySelected = !ui->treeResults->selectedItems().isEmpty();
+    ui->pushAssign->setEnabled(anySelected);
+    assignAction->setEnabled(anySelected);
 }
 
 void MainWindow::onSetup()
@@ -366,6 +385,7 @@ void MainWindow::ShowContextMenu(const QPoint &pos)
     connect(copy, &QAction::triggered, this, [item] {
         QGuiApplication::clipboard()->setText(DeviceList::recordOf(item).ipAddress, QClipboard::Clipboard);
     });
+    menu.addAction(assignAction);
     menu.addAction(saveAction);
     menu.exec(ui->treeResults->viewport()->mapToGlobal(pos));
 }
@@ -388,7 +408,7 @@ void MainWindow::setUpKeys()
     // A disabled button ignores its click: the keys do what the buttons can.
     addKey(Qt::Key_F5, [this] { ui->pushSearch->click(); });
     addKey(Qt::Key_Escape, [this] { ui->pushStop->click(); });
-    addKey(QKeySequence::Copy, [this] { copySelectedAddress(); });
+    addKey(QKeySequence::Copy, [this] { copySelectedAddresses(); });
     addKey(QKeySequence::Find, [this] {
         ui->lineFilter->setFocus(Qt::ShortcutFocusReason);
         ui->lineFilter->selectAll();
@@ -399,6 +419,12 @@ void MainWindow::setUpKeys()
     connect(saveAction, &QAction::triggered, this, &MainWindow::saveList);
     addAction(saveAction);
 
+    assignAction = new QAction(tr("Assign addresses…"), this);
+    assignAction->setObjectName(QStringLiteral("assignAction"));
+    assignAction->setShortcut(assignShortcut);
+    connect(assignAction, &QAction::triggered, this, &MainWindow::assignAddresses);
+    addAction(assignAction);
+
     for (const QKeySequence &key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto *shortcut = new QShortcut(key, ui->treeResults, nullptr, nullptr, Qt::WidgetShortcut);
         connect(shortcut, &QShortcut::activated, this, &MainWindow::openCurrentRow);
@@ -407,12 +433,13 @@ void MainWindow::setUpKeys()
     new KeyInToolTip(ui->pushSearch, QKeySequence(Qt::Key_F5));
     new KeyInToolTip(ui->pushStop, QKeySequence(Qt::Key_Escape));
     new KeyInToolTip(ui->pushSetup, QKeySequence(Qt::Key_Enter));
+    new KeyInToolTip(ui->pushAssign, assignShortcut);
 }
 
 void MainWindow::nameControls()
 {
     // An icon-only button has no text of its own to be read out.
-    for (QPushButton *button : {ui->pushSearch, ui->pushStop, ui->pushSetup, ui->pushWeb})
+    for (QPushButton *button : {ui->pushSearch, ui->pushStop, ui->pushSetup, ui->pushWeb, ui->pushAssign})
         button->setAccessibleName(button->toolTip());
     ui->treeResults->setAccessibleName(tr("Devices found"));
     ui->progressBar->setAccessibleName(tr("Search progress"));
@@ -422,11 +449,33 @@ void MainWindow::nameControls()
     }
 }
 
-void MainWindow::copySelectedAddress()
+void MainWindow::copySelectedAddresses()
 {
-    const QList<QTreeWidgetItem *> selected = ui->treeResults->selectedItems();
-    if (!selected.isEmpty())
-        QGuiApplication::clipboard()->setText(DeviceList::recordOf(selected.first()).ipAddress, QClipboard::Clipboard);
+    const QList<BaseDeviceInfo> selected = deviceList->selectedRecords();
+    if (selected.isEmpty())
+        return;
+    // One a line, in the list's order: pasted into a sheet, one a cell.
+    QStringList addresses;
+    for (const BaseDeviceInfo &record : selected)
+        addresses << record.ipAddress;
+    QGuiApplication::clipboard()->setText(addresses.join(u'\n'), QClipboard::Clipboard);
+}
+
+void MainWindow::assignAddresses()
+{
+    // Every reply that came counts for the numbering and the checks.
+    listAllArrived();
+    const QList<BaseDeviceInfo> selected = deviceList->selectedRecords();
+    if (selected.isEmpty())
+        return;
+    auto *dialog = new AssignAddressesDlg(selected, deviceList->allRecords(), manager,
+                                          OutsideNetworks::workstationNetworks(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &AssignAddressesDlg::searchWanted, this, [this] {
+        if (ui->pushSearch->isEnabled())
+            StartSearch();
+    });
+    dialog->open();
 }
 
 void MainWindow::openCurrentRow()

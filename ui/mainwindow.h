@@ -62,7 +62,8 @@ private:
     void setUpKeys();
     void nameControls();
 
-    void copySelectedAddress();
+    void copySelectedAddresses();
+    void assignAddresses();
     void openCurrentRow();
     void focusList();
     void saveList();
@@ -75,6 +76,7 @@ private:
     DeviceList *deviceList = nullptr;
     QLabel *countLabel = nullptr;
     QAction *saveAction = nullptr;
+    QAction *assignAction = nullptr;
     NetworkChoice *networks = nullptr;
     AlsoSearchAt *alsoSearchAt = nullptr;
     ListWatch *listWatch = nullptr;

@@ -44,40 +44,61 @@ QMessageBox *refuse(QWidget *parent, const BaseDeviceInfo &device, const QList<B
     return box;
 }
 
-bool mayWriteAt(QWidget *parent, const BaseDeviceInfo &device, const QString &address,
-                const QList<BaseDeviceInfo> &there)
+namespace {
+
+// Why a write to `address` must not go, with the devices it would reach
+// besides this one; an empty text when it may.
+QString refusalText(const BaseDeviceInfo &device, const QString &address, const QList<BaseDeviceInfo> &there,
+                    QString *devices)
 {
     const QString canonical = AddressRules::canonical(address);
     // A device that reports no address cannot be written; the connection
     // says so itself.
     if (canonical == RecordWriter::withoutPadding(device.ipAddress) || address.isEmpty())
-        return true;
+        return QString();
     QList<BaseDeviceInfo> others;
     for (const BaseDeviceInfo &other : there) {
         if (AddressConflicts::distinct(other, device))
             others.append(other);
     }
     if (!canonical.isNull() && others.isEmpty())
-        return true;
+        return QString();
 
     const QString reported = RecordWriter::visibleText(canonical.isNull() ? address : canonical);
-    QString text;
-    QString devices = QCoreApplication::translate("SetupGuard", "This device: %1").arg(AddressConflicts::describe(device));
+    if (devices)
+        *devices = QCoreApplication::translate("SetupGuard", "This device: %1").arg(AddressConflicts::describe(device));
     if (canonical.isNull()) {
-        text = QCoreApplication::translate("SetupGuard",
+        return QCoreApplication::translate("SetupGuard",
                                            "The device reports \"%1\" as its address, which is not an IPv4 address. "
                                            "Its settings were not written.")
-                   .arg(reported);
-    } else {
-        text = QCoreApplication::translate("SetupGuard",
-                                           "The device reports %1 as its address, and other devices answer from %1. "
-                                           "Its settings were not written: they would reach whichever device answers "
-                                           "first.")
-                   .arg(reported);
-        for (const BaseDeviceInfo &other : std::as_const(others))
-            devices += QLatin1String("\n") + QCoreApplication::translate("SetupGuard", "Also at %1: %2")
-                                                 .arg(reported, AddressConflicts::describe(other));
+            .arg(reported);
     }
+    if (devices) {
+        for (const BaseDeviceInfo &other : std::as_const(others))
+            *devices += QLatin1String("\n") + QCoreApplication::translate("SetupGuard", "Also at %1: %2")
+                                                   .arg(reported, AddressConflicts::describe(other));
+    }
+    return QCoreApplication::translate("SetupGuard",
+                                       "The device reports %1 as its address, and other devices answer from %1. "
+                                       "Its settings were not written: they would reach whichever device answers "
+                                       "first.")
+        .arg(reported);
+}
+
+} // namespace
+
+QString writeRefusal(const BaseDeviceInfo &device, const QString &address, const QList<BaseDeviceInfo> &there)
+{
+    return refusalText(device, address, there, nullptr);
+}
+
+bool mayWriteAt(QWidget *parent, const BaseDeviceInfo &device, const QString &address,
+                const QList<BaseDeviceInfo> &there)
+{
+    QString devices;
+    const QString text = refusalText(device, address, there, &devices);
+    if (text.isEmpty())
+        return true;
     auto *box = new QMessageBox(QMessageBox::Warning, QCoreApplication::translate("SetupGuard", "Address in conflict"),
                                 text, QMessageBox::Ok, parent);
     box->setObjectName(QStringLiteral("reportedAddressRefusal"));

@@ -29,6 +29,11 @@ QMessageBox *refuse(QWidget *parent, const BaseDeviceInfo &device, const QList<B
 bool mayWriteAt(QWidget *parent, const BaseDeviceInfo &device, const QString &address,
                 const QList<BaseDeviceInfo> &there);
 
+// The check of mayWriteAt without its box: why nothing may be written to
+// `address`, or an empty text when the write may go. For writes that report
+// their outcome in a list of their own.
+QString writeRefusal(const BaseDeviceInfo &device, const QString &address, const QList<BaseDeviceInfo> &there);
+
 // The sentence a failed setup adds: the networks the device lies outside.
 QString unreachableNote(const QList<WorkstationNetwork> &missed);
 

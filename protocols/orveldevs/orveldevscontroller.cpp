@@ -1,5 +1,6 @@
 #include "orveldevs/orveldevscontroller.h"
 
+#include "addressrules.h"
 #include "jsondata.h"
 #include "orveldevssetupdlg.h"
 #include "orveldevs/orveldevsoutcome.h"
@@ -25,6 +26,71 @@ OrvelDevsController::OrvelDevsController()
     };
     connect(orvelWorker, &OrvelDevsWorker::configSetAnswered, this, writeEnded);
     connect(orvelWorker, &OrvelDevsWorker::configSetFailed, this, writeEnded);
+
+    // A quiet write: read the settings where the device was found, then
+    // write them to the address it reports, as the setup dialog does.
+    const auto lost = [] { return tr("The connection was lost before the device answered."); };
+    connect(orvelWorker, &OrvelDevsWorker::configGetAnswered, this, [this](quint64 answered, const JsonData &data) {
+        if (!quietRequest || answered != quietGet)
+            return;
+        quietGet = 0;
+        const QString refusal = writeCheck ? writeCheck(quietDevice, data.address) : QString();
+        if (!refusal.isEmpty()) {
+            endQuietWrite(false, refusal);
+            return;
+        }
+        auto config = QSharedPointer<OrvelDevsConfig>::create(*quietConfig);
+        config->deviceAddress = data.address;
+        // Automatic addressing keeps the settings the device reported, as
+        // the setup dialog sends them when they are left as shown.
+        if (config->ipMode != 0 && config->ipAddress.isEmpty()) {
+            config->ipAddress = AddressRules::editorText(data.address);
+            config->subnetMask = AddressRules::editorText(data.netmask);
+            config->gateway = AddressRules::editorText(data.gateway);
+        }
+        quietSet = pendingWrite = ++lastConfigSet;
+        emit sendConfigSet(config, quietSet);
+    });
+    connect(orvelWorker, &OrvelDevsWorker::configGetFailed, this,
+            [this, lost](quint64 failed, OrvelDevsWorker::Failure, const QString &message) {
+                if (quietRequest && failed == quietGet)
+                    endQuietWrite(false, message.isEmpty() ? lost() : message);
+            });
+    connect(orvelWorker, &OrvelDevsWorker::configSetAnswered, this, [this](quint64 answered, const QString &status) {
+        if (!quietRequest || answered != quietSet)
+            return;
+        if (status == QLatin1String(OrvelDevsOutcome::success))
+            endQuietWrite(true, QString());
+        else
+            endQuietWrite(false, tr(OrvelDevsOutcome::failed));
+    });
+    connect(orvelWorker, &OrvelDevsWorker::configSetFailed, this,
+            [this, lost](quint64 failed, OrvelDevsWorker::Failure, const QString &message) {
+                if (quietRequest && failed == quietSet)
+                    endQuietWrite(false, message.isEmpty() ? lost() : message);
+            });
+}
+
+void OrvelDevsController::writeQuietly(const BaseDeviceInfo &device, const ConfigPtr &config, quint64 request)
+{
+    const auto settings = qSharedPointerDynamicCast<OrvelDevsConfig>(config);
+    auto *orvelWorker = static_cast<OrvelDevsWorker *>(worker);
+    if (!settings || quietRequest) {
+        BaseDeviceController::writeQuietly(device, config, request);
+        return;
+    }
+    // One request at a time: a new one would take the connection of the
+    // one that waits and end it unseen.
+    if (orvelWorker->isAwaitingReply() || waitingDialog || pendingWrite) {
+        refuseQuietly(request, tr("Another setup of this family is still waiting for its device."));
+        return;
+    }
+    quietRequest = request;
+    quietDevice = device;
+    quietConfig = settings;
+    quietSet = 0;
+    quietGet = ++lastConfigGet;
+    emit sendConfigGet(device.ipAddress, quietGet);
 }
 
 int OrvelDevsController::typeId() const
@@ -83,6 +149,9 @@ void OrvelDevsController::openSetupDialog(QWidget *parent, BaseDeviceInfo info)
 
 void OrvelDevsController::SettingsApplied(QString msg)
 {
+    // A quiet write's outcome comes by its request's own signal.
+    if (quietRequest)
+        return;
     const QString status = msg == QLatin1String(OrvelDevsOutcome::success) ? tr(OrvelDevsOutcome::success)
                            : msg == QLatin1String(OrvelDevsOutcome::failed) ? tr(OrvelDevsOutcome::failed)
                                                                             : msg;

@@ -15,6 +15,7 @@ public:
 
     int typeId() const override;
     void openSetupDialog(QWidget *parent, BaseDeviceInfo info) override;
+    void writeQuietly(const BaseDeviceInfo &device, const ConfigPtr &config, quint64 request) override;
 
 public slots:
     void SettingsApplied(QString msg) override;
@@ -33,4 +34,9 @@ private:
     // request would take its connection and end it unseen.
     quint64 pendingWrite = 0;
     quint64 lastConfigSet = 0;
+    // A quiet write's requests, its device and its settings.
+    quint64 quietGet = 0;
+    quint64 quietSet = 0;
+    BaseDeviceInfo quietDevice;
+    QSharedPointer<OrvelDevsConfig> quietConfig;
 };

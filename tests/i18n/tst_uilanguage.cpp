@@ -1,3 +1,5 @@
+#include "assignaddressesdlg.h"
+#include "ipaddressedit.h"
 #include "lab.h"
 #include "logcapture.h"
 #include "mainwindow.h"
@@ -15,6 +17,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QHostAddress>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -68,6 +71,17 @@ QWidget *createWindow(const QString &which)
         Settings::instance()->clear();
         return new MainWindow;
     }
+    if (which == QLatin1String("Assign dialog")) {
+        const BaseDeviceInfo tavik{DeviceType::Tavik, QStringLiteral("Model-A"), QStringLiteral("10.232.3.3"),
+                                   QStringLiteral("1234"), QStringLiteral("1.07"), QString(), QStringLiteral("192.168.10.5")};
+        const BaseDeviceInfo old{DeviceType::OldProtocol, QStringLiteral("Boiler"), QStringLiteral("10.232.3.1"),
+                                 QStringLiteral("OLD-1"), QStringLiteral("4.20"), QStringLiteral("02-5C-11-D1-EA-01"),
+                                 QStringLiteral("192.168.10.5")};
+        auto *dialog = new AssignAddressesDlg({tavik, old}, {tavik, old}, nullptr,
+                                              {WorkstationNetwork{QHostAddress(QStringLiteral("192.168.10.5")), 24}});
+        dialog->findChild<IpAddressEdit *>(QStringLiteral("lineGateway"))->setText(QStringLiteral("192.168.10.1"));
+        return dialog;
+    }
     if (which == QLatin1String("Tavik dialog")) {
         auto *dialog = new TavikSetupDlg(nullptr);
         BaseDeviceInfo info;
@@ -95,6 +109,12 @@ QString shownText(QWidget *window, const QString &objectName, const QString &wha
     if (what.startsWith(QLatin1String("header "))) {
         auto *tree = qobject_cast<QTreeWidget *>(widget);
         return tree ? tree->headerItem()->text(what.mid(7).toInt()) : QString();
+    }
+    if (what.startsWith(QLatin1String("row ")) || what.startsWith(QLatin1String("family "))) {
+        auto *tree = qobject_cast<QTreeWidget *>(widget);
+        const bool row = what.startsWith(QLatin1String("row "));
+        QTreeWidgetItem *item = tree ? tree->topLevelItem(what.section(u' ', 1).toInt()) : nullptr;
+        return item ? item->text(row ? 5 : 0) : QString();
     }
     if (what.startsWith(QLatin1String("button "))) {
         auto *box = qobject_cast<QDialogButtonBox *>(widget);
@@ -178,6 +198,8 @@ void tst_UiLanguage::mainWindowTexts_data()
     QTest::newRow("stop button") << "pushStop" << "toolTip" << "Stop search" << "Suche beenden";
     QTest::newRow("settings button") << "pushSetup" << "toolTip" << "Device network settings" << "Netzwerkeinstellungen des Geräts";
     QTest::newRow("web button") << "pushWeb" << "toolTip" << "Open in browser" << "Im Browser öffnen";
+    QTest::newRow("family column") << "treeResults" << "header 5" << "Family" << "Familie";
+    QTest::newRow("assign button") << "pushAssign" << "toolTip" << "Assign addresses…" << "Adressen zuweisen…";
 }
 
 void tst_UiLanguage::mainWindowTexts()
@@ -210,6 +232,7 @@ void tst_UiLanguage::contextMenuText()
     QContextMenuEvent event(QContextMenuEvent::Mouse, onRow, viewport->mapToGlobal(onRow));
     QApplication::sendEvent(viewport, &event);
     QCOMPARE(actions, (QStringList{expected(QStringLiteral("Copy IP Address"), QStringLiteral("IP-Adresse kopieren")),
+                                   expected(QStringLiteral("Assign addresses…"), QStringLiteral("Adressen zuweisen…")),
                                    expected(QStringLiteral("Save list…"), QStringLiteral("Liste speichern…"))}));
 }
 
@@ -236,6 +259,18 @@ void tst_UiLanguage::dialogTexts_data()
     QTest::newRow("OrvelDevs mask") << "OrvelDevs dialog" << "label_2" << "text" << "Subnet mask" << "Subnetzmaske";
     QTest::newRow("OrvelDevs gateway") << "OrvelDevs dialog" << "label_3" << "text" << "Default gateway" << "Standardgateway";
     QTest::newRow("OrvelDevs Cancel, Qt's own text") << "OrvelDevs dialog" << "buttonBox" << "button Cancel" << "Cancel" << "Abbrechen";
+    QTest::newRow("Assign title") << "Assign dialog" << QString() << "windowTitle" << "Assign addresses" << "Adressen zuweisen";
+    QTest::newRow("Assign automatic") << "Assign dialog" << "radioAuto" << "text" << "Obtain an IP address automatically" << "IP-Adresse automatisch beziehen";
+    QTest::newRow("Assign fixed") << "Assign dialog" << "radioManual" << "text" << "Use addresses counted up from the first address" << "Adressen ab der ersten Adresse hochzählen";
+    QTest::newRow("Assign first") << "Assign dialog" << "labelFirst" << "text" << "First address" << "Erste Adresse";
+    QTest::newRow("Assign network") << "Assign dialog" << "labelNetwork" << "text" << "Network 192.168.10.0/24" << "Netz 192.168.10.0/24";
+    QTest::newRow("Assign state column") << "Assign dialog" << "treePreview" << "header 5" << "State" << "Zustand";
+    QTest::newRow("Assign ready row") << "Assign dialog" << "treePreview" << "row 0" << "Ready" << "Bereit";
+    QTest::newRow("Assign refused row") << "Assign dialog" << "treePreview" << "row 1" << "Not set: this family has no network settings" << "Nicht gesetzt: diese Familie hat keine Netzwerkeinstellungen";
+    QTest::newRow("Assign family") << "Assign dialog" << "treePreview" << "family 1" << "Old protocol" << "Altes Protokoll";
+    QTest::newRow("Assign check") << "Assign dialog" << "labelVerify" << "text" << "Check afterwards for up to" << "Danach prüfen, höchstens";
+    QTest::newRow("Assign report") << "Assign dialog" << "pushSaveReport" << "text" << "Save report…" << "Bericht speichern…";
+    QTest::newRow("Assign apply") << "Assign dialog" << "pushApply" << "text" << "Apply" << "Anwenden";
 }
 
 void tst_UiLanguage::dialogTexts()
@@ -253,7 +288,7 @@ void tst_UiLanguage::dialogTexts()
 void tst_UiLanguage::nothingCutOff_data()
 {
     QTest::addColumn<QString>("window");
-    for (const char *window : {"main window", "Tavik dialog", "OrvelDevs dialog"})
+    for (const char *window : {"main window", "Tavik dialog", "OrvelDevs dialog", "Assign dialog"})
         QTest::newRow(window) << QString::fromLatin1(window);
 }
 

@@ -141,6 +141,7 @@ void TestResources::bundleHoldsExactlyThePictures()
         QStringLiteral(":/icons/res/stop.png"),
         QStringLiteral(":/icons/res/settings.png"),
         QStringLiteral(":/icons/res/web.png"),
+        QStringLiteral(":/icons/res/assign.png"),
         QStringLiteral(":/branding/res/Logo.ico"),
     };
     expected.sort();
@@ -150,7 +151,7 @@ void TestResources::bundleHoldsExactlyThePictures()
 void TestResources::buttonPicture_data()
 {
     QTest::addColumn<QString>("path");
-    for (const char *name : { "search", "stop", "settings", "web" })
+    for (const char *name : { "search", "stop", "settings", "web", "assign" })
         QTest::newRow(name) << QStringLiteral(":/icons/res/%1.png").arg(QLatin1String(name));
 }
 

@@ -63,7 +63,7 @@ void tst_DeferredIconEngine::pictures_data()
 {
     QTest::addColumn<QString>("path");
     for (const char *name : {":/icons/res/search.png", ":/icons/res/stop.png", ":/icons/res/settings.png",
-                             ":/icons/res/web.png", ":/branding/res/Logo.ico"})
+                             ":/icons/res/web.png", ":/icons/res/assign.png", ":/branding/res/Logo.ico"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 

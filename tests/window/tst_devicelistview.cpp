@@ -164,7 +164,8 @@ void tst_DeviceListView::rowsHoldTheirRecords()
     const QTreeWidgetItem *row = l.rowOf(boiler);
     QVERIFY(row);
     const QStringList texts{boiler.ipAddress, boilerName, QStringLiteral("0x") + boiler.serialNumber, boiler.firmwareVersion,
-                            boiler.macAddress};
+                            boiler.macAddress, QStringLiteral("Old protocol")};
+    QCOMPARE(texts.size(), DeviceList::ColumnCount);
     for (int column = 0; column < DeviceList::ColumnCount; ++column)
         QCOMPARE(row->text(column), texts.at(column));
     const BaseDeviceInfo kept = DeviceList::recordOf(row);
@@ -283,6 +284,7 @@ void tst_DeviceListView::shownRowsAndCount_data()
     QTest::addRow("filter: part of every address") << four << false << "10.232.2." << all << "4 of 4 devices";
     QTest::addRow("filter: nothing like it") << four << false << "no such device" << QStringList() << "0 of 4 devices";
     QTest::addRow("filter: of one device") << QList<BaseDeviceInfo>{model} << false << "pump" << QStringList() << "0 of 1 device";
+    QTest::addRow("filter: not by the family column") << four << false << "protocol" << QStringList() << "0 of 4 devices";
 
     QTest::addRow("one row per device: a device's replies are one row")
         << repeated << true << QString() << QStringList{boiler.ipAddress, valve.ipAddress, model.ipAddress} << "3 devices";

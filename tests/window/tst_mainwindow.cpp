@@ -146,10 +146,11 @@ void tst_MainWindow::firstRunState()
     QCOMPARE(w.child<QProgressBar>("progressBar")->format(), QStringLiteral("Searching : %p%"));
 
     QTreeWidget *tree = w.tree();
-    QCOMPARE(tree->columnCount(), 5);
-    const QStringList headers{QStringLiteral("IP address"), QStringLiteral("Name"), QStringLiteral("Serial number"),
-                              QStringLiteral("Firmware version"), QStringLiteral("MAC address")};
-    for (int c = 0; c < 5; ++c) {
+    QCOMPARE(tree->columnCount(), 6);
+    const QStringList headers{QStringLiteral("IP address"),       QStringLiteral("Name"),
+                              QStringLiteral("Serial number"),    QStringLiteral("Firmware version"),
+                              QStringLiteral("MAC address"),      QStringLiteral("Family")};
+    for (int c = 0; c < 6; ++c) {
         QCOMPARE(tree->headerItem()->text(c), headers.at(c));
         QCOMPARE(tree->header()->sectionResizeMode(c), QHeaderView::Interactive);
     }
@@ -158,7 +159,7 @@ void tst_MainWindow::firstRunState()
     QCOMPARE(tree->header()->sortIndicatorSection(), 0);
     QCOMPARE(tree->header()->sortIndicatorOrder(), Qt::DescendingOrder);
     QCOMPARE(tree->contextMenuPolicy(), Qt::CustomContextMenu);
-    QCOMPARE(tree->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(tree->selectionMode(), QAbstractItemView::ExtendedSelection);
 }
 
 void tst_MainWindow::formLayout_data()
@@ -173,6 +174,7 @@ void tst_MainWindow::formLayout_data()
     QTest::addRow("stop button") << "pushStop" << 2 << 0 << 1 << "Stop search" << ":/icons/res/stop.png";
     QTest::addRow("settings button") << "pushSetup" << 3 << 0 << 1 << "Device network settings" << ":/icons/res/settings.png";
     QTest::addRow("web button") << "pushWeb" << 4 << 0 << 1 << "Open in browser" << ":/icons/res/web.png";
+    QTest::addRow("assign button") << "pushAssign" << 5 << 0 << 1 << "Assign addresses…" << ":/icons/res/assign.png";
     QTest::addRow("list") << "treeResults" << 1 << 1 << 5 << "" << "";
     QTest::addRow("progress bar") << "progressBar" << 6 << 1 << 1 << "" << "";
 }
@@ -324,7 +326,8 @@ void tst_MainWindow::contextMenuCopiesAddress()
     });
     QContextMenuEvent onRowEvent(QContextMenuEvent::Mouse, onRow, viewport->mapToGlobal(onRow));
     QApplication::sendEvent(viewport, &onRowEvent);
-    QCOMPARE(actions, (QStringList{QStringLiteral("Copy IP Address"), QStringLiteral("Save list…")}));
+    QCOMPARE(actions, (QStringList{QStringLiteral("Copy IP Address"), QStringLiteral("Assign addresses…"),
+                                   QStringLiteral("Save list…")}));
     QCOMPARE(menuAt, viewport->mapToGlobal(onRow));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("10.232.2.2"));
 

@@ -1,3 +1,5 @@
+#include "assignaddressesdlg.h"
+#include "devicelist.h"
 #include "lab.h"
 #include "logcapture.h"
 #include "mainwindow.h"
@@ -16,6 +18,8 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -78,6 +82,11 @@ private slots:
     void searchKeys();
     void copyKey_data();
     void copyKey();
+    void severalRows_data();
+    void severalRows();
+    void severalRowsActOnTheCurrentOne();
+    void assignAddressesFromKeyMenuAndButton_data();
+    void assignAddressesFromKeyMenuAndButton();
     void enterActsAsDoubleClick_data();
     void enterActsAsDoubleClick();
     void findAndSaveKeys();
@@ -175,6 +184,124 @@ void tst_WindowKeys::copyKey()
     QCOMPARE(QGuiApplication::clipboard()->text(), copied);
 }
 
+void tst_WindowKeys::severalRows_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("copied");
+    // The list is sorted by address, highest first.
+    QTest::addRow("Ctrl+A: every address, in list order") << "ctrl+a" << "10.232.3.4\n10.232.3.3\n10.232.3.1";
+    QTest::addRow("Ctrl+click adds a row") << "ctrl+click" << "10.232.3.4\n10.232.3.1";
+    QTest::addRow("Shift+click takes the rows between") << "shift+click" << "10.232.3.4\n10.232.3.3\n10.232.3.1";
+    QTest::addRow("Shift+Down takes the next row") << "shift+down" << "10.232.3.4\n10.232.3.3";
+}
+
+namespace {
+
+void clickRow(QTreeWidget *tree, QTreeWidgetItem *item, Qt::KeyboardModifiers modifiers = {})
+{
+    const QRect rect = tree->visualItemRect(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, modifiers, rect.center());
+}
+
+} // namespace
+
+void tst_WindowKeys::severalRows()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, copied);
+    Window w;
+    w.waitForRows(3);
+    w.stop()->click();
+    w.focusList();
+    if (how == QLatin1String("ctrl+a")) {
+        clickRow(w.tree(), w.rowOf(QStringLiteral("10.232.3.3")));
+        QTest::keyClick(w.tree(), Qt::Key_A, Qt::ControlModifier);
+    } else if (how == QLatin1String("ctrl+click")) {
+        clickRow(w.tree(), w.rowOf(QStringLiteral("10.232.3.1")));
+        clickRow(w.tree(), w.rowOf(QStringLiteral("10.232.3.4")), Qt::ControlModifier);
+    } else if (how == QLatin1String("shift+click")) {
+        clickRow(w.tree(), w.rowOf(QStringLiteral("10.232.3.1")));
+        clickRow(w.tree(), w.rowOf(QStringLiteral("10.232.3.4")), Qt::ShiftModifier);
+    } else {
+        clickRow(w.tree(), w.rowOf(QStringLiteral("10.232.3.4")));
+        QTest::keyClick(w.tree(), Qt::Key_Down, Qt::ShiftModifier);
+    }
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keyClick(w.tree(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+}
+
+void tst_WindowKeys::severalRowsActOnTheCurrentOne()
+{
+    Window w;
+    w.waitForRows(3);
+    w.stop()->click();
+    w.focusList();
+    auto *web = w.child<QPushButton>("pushWeb");
+    // The OrvelDevs row, which has a web page, then the Tavik row with Ctrl.
+    clickRow(w.tree(), w.rowOf(QStringLiteral("10.232.3.4")));
+    QVERIFY(web->isVisible());
+    clickRow(w.tree(), w.rowOf(QStringLiteral("10.232.3.3")), Qt::ControlModifier);
+    QCOMPARE(w.tree()->selectedItems().size(), 2);
+    QVERIFY(!web->isVisible());
+    QTest::keyClick(w.tree(), Qt::Key_Return);
+    QTRY_VERIFY(visibleTopLevel<TavikSetupDlg>());
+    visibleTopLevel<TavikSetupDlg>()->close();
+    // The settings button acts on the same row.
+    w.child<QPushButton>("pushSetup")->click();
+    QTRY_VERIFY(visibleTopLevel<TavikSetupDlg>());
+    QCOMPARE(visibleTopLevel<TavikSetupDlg>()->findChild<QLineEdit *>(QStringLiteral("lineSerialNumber"))->text(),
+             QStringLiteral("1234"));
+}
+
+void tst_WindowKeys::assignAddressesFromKeyMenuAndButton_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addRow("shortcut") << "key";
+    QTest::addRow("button") << "button";
+    QTest::addRow("context menu") << "menu";
+}
+
+void tst_WindowKeys::assignAddressesFromKeyMenuAndButton()
+{
+    QFETCH(QString, how);
+    Window w;
+    w.waitForRows(3);
+    w.stop()->click();
+    w.focusList();
+    // Nothing selected, nothing to act on.
+    QVERIFY(!w.child<QPushButton>("pushAssign")->isEnabled());
+    clickRow(w.tree(), w.rowOf(QStringLiteral("10.232.3.1")));
+    clickRow(w.tree(), w.rowOf(QStringLiteral("10.232.3.4")), Qt::ControlModifier);
+    QVERIFY(w.child<QPushButton>("pushAssign")->isEnabled());
+    if (how == QLatin1String("key")) {
+        QTest::keyClick(w.tree(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    } else if (how == QLatin1String("button")) {
+        w.child<QPushButton>("pushAssign")->click();
+    } else {
+        QTimer::singleShot(0, w.tree(), [] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                for (QAction *action : menu->actions()) {
+                    if (action->text() == QStringLiteral("Assign addresses…"))
+                        action->trigger();
+                }
+                menu->close();
+            }
+        });
+        const QPoint onRow = w.tree()->visualItemRect(w.rowOf(QStringLiteral("10.232.3.4"))).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, onRow, w.tree()->viewport()->mapToGlobal(onRow));
+        QApplication::sendEvent(w.tree()->viewport(), &event);
+    }
+    AssignAddressesDlg *dialog = nullptr;
+    QTRY_VERIFY((dialog = visibleTopLevel<AssignAddressesDlg>()));
+    // The selected rows in list order: the OrvelDevs device, then the old one.
+    auto *preview = dialog->findChild<QTreeWidget *>(QStringLiteral("treePreview"));
+    QCOMPARE(preview->topLevelItemCount(), 2);
+    QCOMPARE(preview->topLevelItem(0)->text(3), QStringLiteral("10.232.3.4"));
+    QCOMPARE(preview->topLevelItem(1)->text(3), QStringLiteral("10.232.3.1"));
+    dialog->close();
+}
+
 void tst_WindowKeys::enterActsAsDoubleClick_data()
 {
     QTest::addColumn<QString>("row");
@@ -242,6 +369,7 @@ void tst_WindowKeys::toolTipsNameTheirKeys_data()
     QTest::addRow("stop") << "pushStop" << "Stop search" << "Stop search (Esc)";
     QTest::addRow("settings") << "pushSetup" << "Device network settings" << "Device network settings (Enter)";
     QTest::addRow("web page: no key of its own") << "pushWeb" << "Open in browser" << "Open in browser";
+    QTest::addRow("assign addresses") << "pushAssign" << "Assign addresses…" << "Assign addresses… (Ctrl+Shift+A)";
 }
 
 void tst_WindowKeys::toolTipsNameTheirKeys()
@@ -270,6 +398,7 @@ void tst_WindowKeys::everyControlHasAName_data()
     QTest::addRow("main window") << "MainWindow";
     QTest::addRow("Tavik settings") << "TavikSetupDlg";
     QTest::addRow("OrvelDevs settings") << "OrvelDevsSetupDlg";
+    QTest::addRow("Assign addresses") << "AssignAddressesDlg";
 }
 
 void tst_WindowKeys::everyControlHasAName()
@@ -285,6 +414,9 @@ void tst_WindowKeys::everyControlHasAName()
         dialog = std::make_unique<TavikSetupDlg>(&w.window);
     else if (top == QLatin1String("OrvelDevsSetupDlg"))
         dialog = std::make_unique<OrvelDevsSetupDlg>(&w.window);
+    else if (top == QLatin1String("AssignAddressesDlg"))
+        dialog = std::make_unique<AssignAddressesDlg>(QList<BaseDeviceInfo>{DeviceList::recordOf(w.rowOf(QStringLiteral("10.232.3.4")))},
+                                                      QList<BaseDeviceInfo>{}, nullptr, QList<WorkstationNetwork>{}, &w.window);
     if (dialog) {
         dialog->show();
         checked = dialog.get();
@@ -300,6 +432,7 @@ void tst_WindowKeys::everyControlHasAName()
     if (dialog) {
         // An address field says which address it belongs to.
         const QString editor = top == QLatin1String("TavikSetupDlg") ? QStringLiteral("lineEdit_mask") : QStringLiteral("lineMask");
+        QVERIFY(dialog->findChild<QWidget *>(editor));
         const QList<QLineEdit *> fields = dialog->findChild<QWidget *>(editor)->findChildren<QLineEdit *>();
         QCOMPARE(fields.size(), 4);
         QCOMPARE(QAccessible::queryAccessibleInterface(fields.at(2))->text(QAccessible::Name),
@@ -307,7 +440,7 @@ void tst_WindowKeys::everyControlHasAName()
         return;
     }
     // The icon buttons say the words of their tool tips.
-    for (const char *name : {"pushSearch", "pushStop", "pushSetup", "pushWeb"}) {
+    for (const char *name : {"pushSearch", "pushStop", "pushSetup", "pushWeb", "pushAssign"}) {
         auto *button = w.child<QPushButton>(name);
         QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), button->toolTip());
     }
@@ -323,14 +456,14 @@ void tst_WindowKeys::tabReachesEveryControl()
     // Tab once round from the list: the settings button comes next, as
     // always, and every enabled control on the way.
     QStringList visited;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 13; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited << QApplication::focusWidget()->objectName();
         if (QApplication::focusWidget() == w.tree())
             break;
     }
     QCOMPARE(visited, (QStringList{QStringLiteral("pushSetup"), QStringLiteral("pushSearch"), QStringLiteral("pushWeb"),
-                                   QStringLiteral("lineFilter"), QStringLiteral("checkOnePerDevice"),
+                                   QStringLiteral("pushAssign"), QStringLiteral("lineFilter"), QStringLiteral("checkOnePerDevice"),
                                    QStringLiteral("checkKeepSearching"), QStringLiteral("pushAlsoSearchAt"),
                                    QStringLiteral("pushNetworks"), QStringLiteral("treeResults")}));
 }

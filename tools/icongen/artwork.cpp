@@ -169,6 +169,21 @@ QImage web(int size)
     return c.finish();
 }
 
+QImage assign(int size)
+{
+    Canvas c(size);
+    QPainter &p = c.painter;
+    // Three rows with a tag each: heavy bars, which stay apart at 16 px.
+    for (int row = 0; row < 3; ++row) {
+        const qreal top = 56 + row * 148;
+        p.setBrush(searchBlue);
+        p.drawRoundedRect(QRectF(40, top, 120, 104), 26, 26);
+        p.setBrush(gearSlate);
+        p.drawRoundedRect(QRectF(200, top + 20, 272, 64), 28, 28);
+    }
+    return c.finish();
+}
+
 QImage logo(int size)
 {
     Canvas c(size);

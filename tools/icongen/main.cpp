@@ -85,7 +85,8 @@ int main(int argc, char **argv)
     bool ok = writePng(dir, QStringLiteral("search.png"), Artwork::search(full))
             && writePng(dir, QStringLiteral("stop.png"), Artwork::stop(full))
             && writePng(dir, QStringLiteral("settings.png"), Artwork::settings(full))
-            && writePng(dir, QStringLiteral("web.png"), Artwork::web(full));
+            && writePng(dir, QStringLiteral("web.png"), Artwork::web(full))
+            && writePng(dir, QStringLiteral("assign.png"), Artwork::assign(full));
     if (!ok)
         return 1;
 

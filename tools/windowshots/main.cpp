@@ -1,12 +1,17 @@
-// windowshots [output folder] [--scaled | --conflicts]: runs the program's
+// windowshots [output folder] [--scaled | --conflicts | --assign]: runs the program's
 // window against the simulated devices and writes PNGs of what a user sees on
 // the first run, with a filter, and with one row per device; with --scaled,
 // one picture of the first run only (meant for QT_SCALE_FACTOR=2); with
 // --conflicts, the list of a batch of boxes on one address and the box that
-// refuses an OrvelDevs setup there. It opens the program's
+// refuses an OrvelDevs setup there; with --assign, "Assign addresses…" for
+// every row: its preview with refused rows, and the outcomes after the writes
+// and the check (the simulator moves the boxes through SKELVO_DEVSIM_CONTROL,
+// as a restart would). It opens the program's
 // sockets: scripts/screenshot-window.sh runs it inside the network lab, on a
 // private X server.
 
+#include "assignaddressesdlg.h"
+#include "ipaddressedit.h"
 #include "logger.h"
 #include "mainwindow.h"
 
@@ -43,6 +48,65 @@ bool save(QWidget &window, const QDir &folder, const QString &name)
     return true;
 }
 
+int assignShots(QWidget &window, const QDir &folder)
+{
+    auto *tree = window.findChild<QTreeWidget *>(QStringLiteral("treeResults"));
+    tree->setFocus();
+    tree->selectAll();
+    window.findChild<QPushButton *>(QStringLiteral("pushAssign"))->click();
+    AssignAddressesDlg *dialog = nullptr;
+    if (!waitFor([&] { return (dialog = window.findChild<AssignAddressesDlg *>()) && dialog->isVisible(); }, 5000)) {
+        QTextStream(stderr) << "the dialog did not open" << Qt::endl;
+        return 1;
+    }
+    dialog->resize(1100, 400);
+    dialog->findChild<IpAddressEdit *>(QStringLiteral("lineGateway"))->setText(QStringLiteral("10.231.0.254"));
+    if (!save(*dialog, folder, QStringLiteral("assign-preview")))
+        return 1;
+
+    dialog->findChild<QPushButton *>(QStringLiteral("pushApply"))->click();
+    auto *preview = dialog->findChild<QTreeWidget *>(QStringLiteral("treePreview"));
+    const auto written = [&] {
+        for (int i = 0; i < preview->topLevelItemCount(); ++i) {
+            const QString state = preview->topLevelItem(i)->text(5);
+            if (state == AssignAddressesDlg::tr("Ready") || state == AssignAddressesDlg::tr("Writing…"))
+                return false;
+        }
+        return true;
+    };
+    if (!waitFor(written, 30000)) {
+        QTextStream(stderr) << "the writes did not end" << Qt::endl;
+        return 1;
+    }
+    // The boxes restart at the addresses they were given.
+    QFile control(qEnvironmentVariable("SKELVO_DEVSIM_CONTROL"));
+    if (!control.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        QTextStream(stderr) << "cannot write to the simulator's commands" << Qt::endl;
+        return 1;
+    }
+    for (int i = 0; i < preview->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *row = preview->topLevelItem(i);
+        const bool moves = row->text(0) == QLatin1String("OrvelDevs") && !row->text(4).isEmpty()
+                           && row->text(5) == AssignAddressesDlg::tr("Written: the device restarts");
+        if (moves)
+            control.write("change orvel " + row->text(3).toLatin1() + " ip=" + row->text(4).toLatin1() + '\n');
+    }
+    control.close();
+    const auto checked = [&] {
+        for (int i = 0; i < preview->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *row = preview->topLevelItem(i);
+            if (row->text(0) == QLatin1String("OrvelDevs") && row->text(5) == AssignAddressesDlg::tr("Written: the device restarts"))
+                return false;
+        }
+        return true;
+    };
+    if (!waitFor(checked, 40000)) {
+        QTextStream(stderr) << "the check found nothing" << Qt::endl;
+        return 1;
+    }
+    return save(*dialog, folder, QStringLiteral("assign-outcomes")) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -54,6 +118,7 @@ int main(int argc, char *argv[])
     QStringList arguments = QCoreApplication::arguments().mid(1);
     const bool scaled = arguments.removeAll(QStringLiteral("--scaled")) > 0;
     const bool conflicts = arguments.removeAll(QStringLiteral("--conflicts")) > 0;
+    const bool assign = arguments.removeAll(QStringLiteral("--assign")) > 0;
     const QDir folder(arguments.value(0, QStringLiteral("docs/screenshots")));
     if (!QDir().mkpath(folder.path())) {
         QTextStream(stderr) << "cannot create " << folder.path() << Qt::endl;
@@ -92,6 +157,8 @@ int main(int argc, char *argv[])
         }
         return save(*box, folder, QStringLiteral("conflict-refusal")) ? 0 : 1;
     }
+    if (assign)
+        return assignShots(window, folder);
     if (!save(window, folder, QStringLiteral("first-run")))
         return 1;
 
