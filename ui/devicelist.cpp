@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QStringBuilder>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -554,6 +555,24 @@ QList<BaseDeviceInfo> DeviceList::allRecords() const
     return records;
 }
 
+int DeviceList::widestAddressWidth() const
+{
+    // A new device's row is bold, and a marked one carries an icon: the
+    // widest address is both, and a later search may make any row so.
+    QStyleOptionViewItem option;
+    option.initFrom(tree);
+    option.font = tree->font();
+    option.font.setBold(true);
+    option.fontMetrics = QFontMetrics(option.font);
+    option.text = QStringLiteral("255.255.255.255");
+    option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+    const int side = tree->iconSize().isValid() ? tree->iconSize().width()
+                                                : tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
+    option.decorationSize = QSize(side, side);
+    option.decorationPosition = QStyleOptionViewItem::Left;
+    return tree->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), tree).width();
+}
+
 void DeviceList::fitColumnsToTypicalRows()
 {
     // The title (after sorting is on, with room for the arrow) or what a
@@ -569,6 +588,8 @@ void DeviceList::fitColumnsToTypicalRows()
         if (tree->header()->sectionSize(column) < typical)
             tree->header()->resizeSection(column, typical);
     }
+    if (tree->header()->sectionSize(IpColumn) < widestAddressWidth())
+        tree->header()->resizeSection(IpColumn, widestAddressWidth());
     fittingColumns = false;
 }
 
@@ -583,6 +604,8 @@ void DeviceList::fitColumnsToFoundRows()
         if (header->sectionSize(column) > fittedColumnLimit)
             header->resizeSection(column, fittedColumnLimit);
     }
+    if (header->sectionSize(IpColumn) < widestAddressWidth())
+        header->resizeSection(IpColumn, widestAddressWidth());
     fittingColumns = false;
     fitPending = false;
 }

@@ -85,6 +85,8 @@ public:
     void fitColumnsToTypicalRows();
     // Once, after the first search that found something.
     void fitColumnsToFoundRows();
+    // What the address column needs so that no address is cut off.
+    int widestAddressWidth() const;
     QByteArray columnsState() const;
 
 signals:

@@ -270,14 +270,25 @@ void tst_DeviceList::firstRunLayout()
         QCOMPARE(widths(), savedWidths.mid(0, 4));
         return;
     }
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 1; c < 4; ++c) {
         const int wanted = qMax(view->sizeHintForColumn(c), header->sectionSizeHint(c));
         QCOMPARE(header->sectionSize(c), qMin(wanted, 300));
     }
     // The long name is cut at 300 pixels; the address is read in full.
     QCOMPARE(header->sectionSize(1), 300);
     QVERIFY(view->sizeHintForColumn(1) > 300);
-    QVERIFY(header->sectionSize(0) >= tree->fontMetrics().horizontalAdvance(QStringLiteral("10.232.2.4")));
+    // Every address in full, also in bold, as a device that a later search
+    // finds new shows it, beside the mark of a device outside (the lab's).
+    QVERIFY(tree->topLevelItem(0)->data(0, Qt::DecorationRole).isValid());
+    QVERIFY(header->sectionSize(0) >= view->sizeHintForColumn(0));
+    QFont bold = tree->font();
+    bold.setBold(true);
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        tree->topLevelItem(i)->setData(0, Qt::FontRole, bold);
+    // The widest address a later search may bring, too.
+    QVERIFY(header->sectionSize(0) > QFontMetrics(bold).horizontalAdvance(QStringLiteral("255.255.255.255")));
+    QVERIFY2(header->sectionSize(0) >= view->sizeHintForColumn(0),
+             qPrintable(QStringLiteral("%1 < %2").arg(header->sectionSize(0)).arg(view->sizeHintForColumn(0))));
 }
 
 void tst_DeviceList::readableRows()
