@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTest>
 
@@ -23,8 +22,7 @@ private slots:
 
 void tst_NetworkStatus::initTestCase()
 {
-    // settings.ini of a test folder, not the program's.
-    QStandardPaths::setTestMode(true);
+    // settings.ini in a folder of the test's own, not the program's.
     QCoreApplication::setOrganizationName(QStringLiteral("Orvel Engineering"));
     QCoreApplication::setApplicationName(QStringLiteral("tst_networkstatus"));
 }
