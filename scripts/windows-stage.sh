@@ -99,7 +99,8 @@ if wanted installer || wanted msi; then
     echo "only in $lower_version" >"$scratch/lower-only/skelvo-$lower_version-only.txt"
     [ "$(printf '%s\n' "$lower_version" "$version" | sort -V | head -n 1)" = "$lower_version" ] &&
         [ "$lower_version" != "$version" ] || { echo "== windows: $version is not above $lower_version"; exit 1; }
-    (cd "$build" && cpack -G NSIS -B "$scratch/lower" -D CPACK_PACKAGE_VERSION=$lower_version \
+    # zlib: half the time of LZMA, for an installer that only this run uses.
+    (cd "$build" && cpack -G NSIS -B "$scratch/lower" -D CPACK_PACKAGE_VERSION=$lower_version -D CPACK_NSIS_COMPRESSOR=zlib \
         -D "CPACK_NSIS_PACKAGE_NAME=Skelvo $lower_version" -D "CPACK_NSIS_DISPLAY_NAME=Skelvo $lower_version" \
         -D CPACK_PACKAGE_FILE_NAME=skelvo-$lower_version-win64 \
         -D "CPACK_INSTALLED_DIRECTORIES=$scratch/lower-only;bin") >"$build/cpack-lower.log" 2>&1 || {
