@@ -562,9 +562,9 @@ msi_removal_check() {
     [ -z "$(find "$programs" -type f 2>/dev/null)" ] || { echo "left:"; find "$programs" -type f; return 1; }
     no_start_menu_entries || { echo "Start-menu entries left:"; start_menu_entries; return 1; }
     [ -z "$(skelvo_entries)" ] || { echo "uninstall entries left:"; skelvo_entries; return 1; }
-    # Wine 8's RemoveEnvironmentStrings takes away only what is marked "!"
-    # (removed on installation), not the "-" (removed with the component)
-    # that Windows honours: bin\ stays on Wine's PATH.
+    # Wine 8 ignores the "-" of the PATH entry (removed with its component)
+    # that Windows honours: bin\ stays on Wine's PATH. The tables check reads
+    # the row.
     firewall_commands delete "$programs_windows" | netsh_called || return 1
     user_files | diff "$scratch/user-files" - || { echo "the removal changed the user's files"; return 1; }
 }
