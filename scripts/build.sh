@@ -31,6 +31,7 @@ echo "== Qt for Windows in $SKELVO_QT_WINDOWS"
 cmake --preset windows >/dev/null
 cmake --build --preset windows
 rm -rf "$build/deploy" "$build"/skelvo-*-win64.*
-cmake --install "$build" --prefix "$build/deploy" --strip >/dev/null
-(cd "$build" && cpack -G "ZIP;NSIS" >/dev/null)
+cmake --install "$build" --prefix "$build/deploy" --strip >"$build/install.log" 2>&1 || { cat "$build/install.log"; exit 1; }
+# The MSI comes after the NSIS installer (packaging/windows/cpack-msi.cmake).
+(cd "$build" && cpack -G "ZIP;NSIS") >"$build/cpack.log" 2>&1 || { tail -n 40 "$build/cpack.log"; exit 1; }
 ls -1 "$build"/skelvo-*-win64.zip "$build"/skelvo-*-win64.exe "$build"/skelvo-*-win64.msi
