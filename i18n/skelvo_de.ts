@@ -824,6 +824,10 @@ Jeder Start sendet Suchanfragen als Broadcast über alle Netzwerkschnittstellen.
         <source>Searched %1</source>
         <translation>Durchsucht: %1</translation>
     </message>
+    <message>
+        <source>No device answered. One possible cause is Windows Defender Firewall: unless a rule allows Skelvo.exe, it drops replies that come late. The installers add that rule; where Skelvo runs from the ZIP, an administrator adds it.</source>
+        <translation>Kein Gerät hat geantwortet. Eine mögliche Ursache ist die Windows Defender Firewall: Ohne eine Regel, die Skelvo.exe zulässt, verwirft sie Antworten, die spät eintreffen. Die Installationsprogramme legen diese Regel an; läuft Skelvo aus dem ZIP-Archiv, legt sie ein Administrator an.</translation>
+    </message>
 </context>
 <context>
     <name>NetworksDialog</name>

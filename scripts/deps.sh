@@ -12,9 +12,10 @@ for option in "$@"; do
         # Building the DEB (dpkg-shlibdeps) and Debian's validators.
         --packaging) packages+=(dpkg-dev lintian desktop-file-utils appstream man-db) ;;
         # The Windows build (MinGW-w64 with posix threads, Qt's source), its
-        # run under Wine, the installer and the look into the executables.
+        # run under Wine, the installers (NSIS; the MSI with wixl and
+        # msitools) and the look into the executables.
         --windows) packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix dpkg-dev wine wine64 nsis
-                              python3-pefile imagemagick x11-utils) ;;
+                              wixl msitools python3-pefile imagemagick x11-utils) ;;
     esac
 done
 

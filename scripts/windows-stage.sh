@@ -13,8 +13,14 @@
 #      - Skelvo.exe against simulated devices of every family: its log in the
 #        roaming AppData folder, with CRLF line ends, settings.ini on close,
 #        and a picture of the window (build-windows/windows-window.png);
-#      - the installer, silently: the installed programs run, the silent
-#        uninstaller removes programs, Start-menu entries and the uninstall key.
+#      - the NSIS installer, silently: the installed programs run, the silent
+#        uninstaller removes programs, Start-menu entries and the uninstall key;
+#        an installer stamped with a lower version upgraded in place;
+#      - the MSI: its tables (msiinfo); installed silently over one stamped
+#        with a lower version, the installed skelvo-cli.exe scanning, the lower
+#        one refused, the removal leaving the user's AppData files;
+#      - for both, the firewall rules each adds and removes, recorded by a
+#        stand-in netsh.exe (tests/windows/netsh-standin.c).
 # Needs root (the lab); ends every wineserver it started and removes the lab,
 # also on failure. SKELVO_WINDOWS=0 makes scripts/test.sh skip it.
 set -uo pipefail
@@ -69,17 +75,45 @@ rm -rf "$deploy" "$build"/skelvo-*-win64.*
 cmake --install "$build" --prefix "$deploy" --strip >"$build/install.log" 2>&1 || { cat "$build/install.log"; exit 1; }
 (cd "$build" && cpack -G "ZIP;NSIS") >"$build/cpack.log" 2>&1 || { cat "$build/cpack.log"; exit 1; }
 installer=$build/skelvo-$version-win64.exe
-[ -f "$installer" ] && [ -f "$build/skelvo-$version-win64.zip" ] || { cat "$build/cpack.log"; exit 1; }
+msi=$build/skelvo-$version-win64.msi
+[ -f "$installer" ] && [ -f "$build/skelvo-$version-win64.zip" ] && [ -f "$msi" ] || { cat "$build/cpack.log"; exit 1; }
 echo "== windows: deployed and packed after $(took)"
 
 # SKELVO_WINDOWS_CHECKS="window installer" runs only those of the checks
-# in the lab (tests, cli, window, installer); all of them by default.
+# in the lab (tests, cli, window, installer, msi); all of them by default.
 wanted() { [ -z "${SKELVO_WINDOWS_CHECKS:-}" ] || [[ " $SKELVO_WINDOWS_CHECKS " == *" $1 "* ]]; }
 
 status=0
 passed=0
 failed=0
 scratch=$(mktemp -d /tmp/skelvo-windows.XXXXXX)
+
+# Both installers stamped with a lower version, of the same tree and one file
+# more that an upgrade must take away; and the stand-in netsh.exe.
+lower_version=0.0.1
+# The tree the installers were made of (cpack strips again: the executables'
+# time stamps differ from the deployed ones).
+packed=$build/_CPack_Packages/win64/NSIS/skelvo-$version-win64
+if wanted installer || wanted msi; then
+    mkdir -p "$scratch/lower-only"
+    echo "only in $lower_version" >"$scratch/lower-only/skelvo-$lower_version-only.txt"
+    [ "$(printf '%s\n' "$lower_version" "$version" | sort -V | head -n 1)" = "$lower_version" ] &&
+        [ "$lower_version" != "$version" ] || { echo "== windows: $version is not above $lower_version"; exit 1; }
+    # zlib: half the time of LZMA, for an installer that only this run uses.
+    (cd "$build" && cpack -G NSIS -B "$scratch/lower" -D CPACK_PACKAGE_VERSION=$lower_version -D CPACK_NSIS_COMPRESSOR=zlib \
+        -D "CPACK_NSIS_PACKAGE_NAME=Skelvo $lower_version" -D "CPACK_NSIS_DISPLAY_NAME=Skelvo $lower_version" \
+        -D CPACK_PACKAGE_FILE_NAME=skelvo-$lower_version-win64 \
+        -D "CPACK_INSTALLED_DIRECTORIES=$scratch/lower-only;bin") >"$build/cpack-lower.log" 2>&1 || {
+        cat "$build/cpack-lower.log"
+        exit 1
+    }
+    lower_installer=$scratch/lower/skelvo-$lower_version-win64.exe
+    lower_msi=$scratch/lower/skelvo-$lower_version-win64.msi
+    [ -f "$lower_installer" ] && [ -f "$lower_msi" ] || { cat "$build/cpack-lower.log"; exit 1; }
+    x86_64-w64-mingw32-gcc -O2 -Wall -Wextra -Werror -o "$scratch/netsh.exe" "$root/tests/windows/netsh-standin.c" ||
+        exit 1
+    echo "== windows: installers stamped $lower_version, stand-in netsh.exe after $(took)"
+fi
 check() {
     local name=$1
     shift
@@ -97,6 +131,49 @@ check() {
 }
 check "Skelvo.exe and skelvo-cli.exe: subsystems, IDI_ICON, asInvoker manifest, version $version, DLLs shipped" \
     /usr/bin/python3 "$root/scripts/pe-check.py" "$version" "$deploy/bin"
+
+# The MSI's tables as Windows Installer reads them.
+upgrade_code="{5C3B6E0A-2F4D-4B8E-9A71-0D6E3F2A8B14}"  # fixed for good: upgrades find older versions by it
+msi_property() { msiinfo export "$1" Property | tr -d '\r' | sed -n "s/^$2\t//p"; }
+msi_tables_check() {
+    local summary
+    summary=$(msiinfo suminfo "$msi") || return 1
+    echo "$summary"
+    echo "$summary" | grep -qx "Subject: Skelvo $version" || { echo "summary: no subject Skelvo $version"; return 1; }
+    echo "$summary" | grep -qx "Author: Orvel Engineering" || { echo "summary: no author"; return 1; }
+    echo "$summary" | grep -qx "Template: x64;1033" || { echo "summary: not a 64-bit package"; return 1; }
+    local name value
+    while read -r name value; do
+        [ "$(msi_property "$msi" "$name")" = "$value" ] ||
+            { echo "Property $name: '$(msi_property "$msi" "$name")', expected '$value'"; return 1; }
+    done <<PROPERTIES
+ProductName Skelvo
+ProductVersion $version
+Manufacturer Orvel Engineering
+UpgradeCode $upgrade_code
+ALLUSERS 1
+ARPPRODUCTICON Skelvo.ico
+PROPERTIES
+    # A downgrade stops with a message; ADDTOPATH=1 appends bin\ to the
+    # system PATH, taken away on removal ("-").
+    msiinfo export "$msi" LaunchCondition | tr -d '\r' |
+        grep -qx $'NOT WIX_DOWNGRADE_DETECTED\tA newer version of Skelvo is already installed. Remove it first to install this one.' ||
+        { echo "no refusal of a downgrade"; return 1; }
+    msiinfo export "$msi" Environment | tr -d '\r' | grep -qx $'SkelvoBinOnPath\t=-\*PATH\t\[~\];\[INSTALLDIR\]bin\tSystemPath' ||
+        { echo "no PATH entry"; return 1; }
+    msiinfo export "$msi" Component | tr -d '\r' | grep -q $'^SystemPath\t.*\tADDTOPATH = 1\t' ||
+        { echo "the PATH entry is not conditional on ADDTOPATH"; return 1; }
+    if wanted installer || wanted msi; then
+        [ "$(msi_property "$lower_msi" UpgradeCode)" = "$upgrade_code" ] || { echo "the lower MSI has another UpgradeCode"; return 1; }
+        [ "$(msi_property "$lower_msi" ProductCode)" != "$(msi_property "$msi" ProductCode)" ] ||
+            { echo "two versions with one ProductCode"; return 1; }
+    fi
+    # Every deployed file is in the package.
+    local files
+    files=$(find "$deploy" -type f | wc -l)
+    [ "$(msiinfo export "$msi" File | tail -n +4 | grep -c '')" = "$files" ] || { echo "not the $files files of the tree"; return 1; }
+}
+check "the MSI: summary information, ProductName, ProductVersion, Manufacturer, UpgradeCode, the downgrade's refusal, the PATH entry, all the files" msi_tables_check
 
 # 4. The lab, the X server and the Wine prefixes.
 . "$root/scripts/lab.sh"
@@ -120,7 +197,8 @@ trap 'exit 130' INT TERM
 lab_up || exit 1
 xvfb_up 1280x800 || exit 1
 export DISPLAY=$XVFB_DISPLAY
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX=$prefix
+# netsh.exe=n: the stand-in netsh.exe in system32, not Wine's own.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;netsh.exe=n" WINEPREFIX=$prefix
 echo "== windows: lab $LAB_ID, display $DISPLAY"
 
 # Each prefix's wineserver (which owns every socket a Windows program opens)
@@ -140,6 +218,10 @@ wake_prefix() {
 boot_prefix "$prefix" "$LAB_WS" & boot_ws=$!
 boot_prefix "$empty_prefix" "$LAB_EMPTY" & boot_empty=$!
 wait $boot_ws && wait $boot_empty || { echo "== windows: Wine prefixes could not be made"; exit 1; }
+# The stand-in netsh.exe: what the installers ask of the firewall is recorded
+# in C:\netsh-calls.txt.
+netsh_log=$prefix/drive_c/netsh-calls.txt
+[ -f "$scratch/netsh.exe" ] && cp "$scratch/netsh.exe" "$prefix/drive_c/windows/system32/netsh.exe"
 user_dir=$(find "$prefix/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n 1)
 appdata="$user_dir/AppData/Roaming/Orvel Engineering/Skelvo"
 echo "== windows: Wine prefixes ready after $(took)"
@@ -281,8 +363,38 @@ uninstall_key_present() {
     lab_ws "$wine" reg query "HKLM\\$uninstall_key" || lab_ws "$wine" reg query "HKCU\\$uninstall_key"
 }
 start_menu_entries() { find "$prefix/drive_c" -path '*Start Menu*' -iname '*skelvo*' 2>/dev/null; }
+# The netsh calls from here on.
+netsh_mark() { netsh_from=$(grep -c '' "$netsh_log" 2>/dev/null); }
+netsh_since() { tail -n +"$((${netsh_from:-0} + 1))" "$netsh_log" 2>/dev/null | tr -d '\r'; }
+# The commands an installer gives for its rules: $1 add or delete, $2 the
+# installation folder.
+firewall_commands() {
+    local rule=("Skelvo" "Skelvo.exe" "Skelvo command line (skelvo-cli)" "skelvo-cli.exe") i
+    for i in 0 2; do
+        if [ "$1" = add ]; then
+            echo "advfirewall firewall add rule name=\"${rule[i]}\" dir=in action=allow program=\"$2\\bin\\${rule[i + 1]}\" enable=yes profile=any"
+        else
+            echo "advfirewall firewall delete rule name=\"${rule[i]}\" dir=in program=\"$2\\bin\\${rule[i + 1]}\""
+        fi
+    done
+}
+# The netsh calls since netsh_mark are exactly those on stdin.
+netsh_called() {
+    local expected
+    expected=$(cat)
+    [ "$(netsh_since)" = "$expected" ] && return 0
+    echo "netsh was called with:"
+    netsh_since
+    echo "expected:"
+    echo "$expected"
+    return 1
+}
+programs_windows='C:\Program Files\Skelvo'
+
 install_check() {
+    netsh_mark
     lab_ws "$wine" "$installer" /S || return 1
+    firewall_commands add "$programs_windows" | netsh_called || return 1
     [ -f "$programs/bin/Skelvo.exe" ] && [ -f "$programs/bin/skelvo-cli.exe" ] &&
         [ -f "$programs/bin/platforms/qwindows.dll" ] || { echo "programs not installed"; ls -R "$programs"; return 1; }
     start_menu_entries | grep -q 'Skelvo.lnk' || { echo "no Start-menu entry"; return 1; }
@@ -309,13 +421,155 @@ uninstall_check() {
     # The uninstaller copies itself away and returns at once; it removes the
     # programs (itself among them) first and the key and the Start-menu
     # entries after them, so those are waited for too.
+    netsh_mark
     lab_ws "$wine" "C:\\Program Files\\Skelvo\\Uninstall.exe" /S || return 1
     wait_for 60 test ! -e "$programs/Uninstall.exe" || { echo "the uninstaller did not finish"; return 1; }
+    firewall_commands delete "$programs_windows" | netsh_called || return 1
     [ ! -e "$programs/bin/Skelvo.exe" ] && [ ! -e "$programs/bin/skelvo-cli.exe" ] || { echo "programs left"; return 1; }
     wait_for 30 no_start_menu_entries || { echo "Start-menu entries left:"; start_menu_entries; return 1; }
     wait_for 30 uninstall_key_gone || { echo "uninstall key left"; return 1; }
 }
 wanted installer && check "the silent uninstaller removes programs, Start-menu entries and the uninstall key" uninstall_check
+
+reg_value() {  # key, value name
+    lab_ws "$wine" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//Ip"
+}
+system_path() { reg_value 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' PATH; }
+on_system_path() { system_path | tr ';' '\n' | grep -qixF "$1"; }
+# The uninstall entries named Skelvo, each as its key's last part.
+skelvo_entries() {
+    lab_ws "$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r' |
+        awk '/^HKEY/ { key = $0; sub(/.*\\/, "", key) } /^ *DisplayName +REG_SZ +Skelvo( |$)/ { print key }'
+}
+
+# An installer of a lower version installed into a folder of its own, with the
+# PATH chosen (as on its options page, which /S does not show); the new one
+# run silently over it without /D keeps both and leaves one entry.
+nsis_upgrade_steps() {
+    # No blank in it: NSIS takes /D= unquoted, and Wine would quote it.
+    local folder='C:\SkelvoTools' unix_folder="$prefix/drive_c/SkelvoTools" key="HKLM\\$uninstall_key"
+    lab_ws "$wine" "$lower_installer" /S "/D=$folder" || return 1
+    [ -f "$unix_folder/bin/skelvo-$lower_version-only.txt" ] || { echo "the lower version is not in $folder"; return 1; }
+    [ "$(reg_value "$key" DisplayVersion)" = "$lower_version" ] || { echo "no entry for $lower_version"; return 1; }
+    lab_ws "$wine" reg add "$key" /v DoNotAddToPath /d 0 /f >/dev/null &&
+        lab_ws "$wine" reg add "$key" /v AddToPathAllUsers /d 1 /f >/dev/null || return 1
+    netsh_mark
+    lab_ws "$wine" "$installer" /S || return 1
+    [ "$(skelvo_entries)" = Skelvo ] || { echo "uninstall entries:"; skelvo_entries; return 1; }
+    [ "$(reg_value "$key" DisplayVersion)" = "$version" ] || { echo "the entry says $(reg_value "$key" DisplayVersion)"; return 1; }
+    diff <(cd "$packed" && find . -type f | sort) <(cd "$unix_folder" && find . -type f ! -name Uninstall.exe | sort) ||
+        { echo "not the new files in $folder"; return 1; }
+    [ ! -e "$programs/bin/Skelvo.exe" ] || { echo "installed into the default folder, not the one kept"; return 1; }
+    cmp -s "$packed/bin/Skelvo.exe" "$unix_folder/bin/Skelvo.exe" || { echo "the old Skelvo.exe is left"; return 1; }
+    [ "$(reg_value "$key" AddToPathAllUsers)" = 1 ] || { echo "the PATH choice is not kept"; return 1; }
+    on_system_path "$folder\\bin" || { echo "$folder\\bin not on the PATH: $(system_path)"; return 1; }
+    { firewall_commands delete "$folder"; firewall_commands add "$folder"; } | netsh_called || return 1
+    # The lower one again: refused (exit status 2, the message box /S answers).
+    netsh_mark
+    if lab_ws "$wine" "$lower_installer" /S; then
+        echo "the lower version ran over $version"
+        return 1
+    fi
+    [ "$(reg_value "$key" DisplayVersion)" = "$version" ] || { echo "after the refusal: $(reg_value "$key" DisplayVersion)"; return 1; }
+    cmp -s "$packed/bin/Skelvo.exe" "$unix_folder/bin/Skelvo.exe" || { echo "the refused one changed Skelvo.exe"; return 1; }
+    netsh_called </dev/null || return 1
+    netsh_mark
+    lab_ws "$wine" "$folder\\Uninstall.exe" /S || return 1
+    wait_for 60 test ! -e "$unix_folder/Uninstall.exe" || { echo "the uninstaller did not finish"; return 1; }
+    wait_for 30 uninstall_key_gone || { echo "uninstall key left"; return 1; }
+    ! on_system_path "$folder\\bin" || { echo "$folder\\bin left on the PATH"; return 1; }
+    firewall_commands delete "$folder" | netsh_called
+}
+nsis_upgrade_check() {
+    nsis_upgrade_steps && return 0
+    # Nothing of it left for the MSI's checks.
+    lab_ws "$wine" 'C:\SkelvoTools\Uninstall.exe' /S
+    wait_for 60 test ! -e "$prefix/drive_c/SkelvoTools/Uninstall.exe"
+    wait_for 30 uninstall_key_gone
+    return 1
+}
+wanted installer && check "the NSIS installer upgrades $lower_version in place, silently: one entry, its folder and PATH choice kept, the firewall rules anew; $lower_version refused over it" \
+    nsis_upgrade_check
+
+# The MSI, silently, over the same tree stamped with a lower version.
+windows_path() { local p=${1//\//\\}; echo "Z:$p"; }
+product_code=$(msi_property "$msi" ProductCode)
+lower_product_code=$(msi_property "$lower_msi" ProductCode 2>/dev/null)
+product_key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product_code"
+# The user's files in AppData, which no installation touches.
+user_files() { (cd "$appdata" && sha256sum Skelvo.log settings.ini); }
+msi_check() {
+    mkdir -p "$appdata"
+    [ -f "$appdata/Skelvo.log" ] || printf 'a line of an earlier run\r\n' >"$appdata/Skelvo.log"
+    [ -f "$appdata/settings.ini" ] || printf '[MainWindow]\r\n' >"$appdata/settings.ini"
+    user_files >"$scratch/user-files" || return 1
+    netsh_mark
+    lab_ws "$wine" msiexec /i "$(windows_path "$lower_msi")" /qn || { echo "msiexec /i (lower) failed"; return 1; }
+    [ -f "$programs/bin/skelvo-$lower_version-only.txt" ] || { echo "$lower_version is not installed"; return 1; }
+    [ "$(skelvo_entries)" = "$lower_product_code" ] || { echo "after the lower one:"; skelvo_entries; return 1; }
+    firewall_commands add "$programs_windows" | netsh_called || return 1
+    netsh_mark
+    lab_ws "$wine" msiexec /i "$(windows_path "$msi")" /qn ADDTOPATH=1 || { echo "msiexec /i failed"; return 1; }
+    [ "$(skelvo_entries)" = "$product_code" ] || { echo "uninstall entries:"; skelvo_entries; return 1; }
+    local name value
+    while read -r name value; do
+        [ "$(reg_value "$product_key" "$name")" = "$value" ] || { echo "$name: '$(reg_value "$product_key" "$name")'"; return 1; }
+    done <<ENTRY
+DisplayName Skelvo
+DisplayVersion $version
+Publisher Orvel Engineering
+ENTRY
+    # Apps & features takes an MSI's icon from the product's published ProductIcon.
+    local icon
+    icon=$(lab_ws "$wine" reg query 'HKLM\Software\Classes\Installer\Products' /s 2>/dev/null | tr -d '\r' |
+        awk '/^HKEY/ { icon = ""; name = "" } /^ *ProductIcon / { sub(/^ *ProductIcon +REG_SZ +/, ""); icon = $0 }
+             /^ *ProductName +REG_SZ +Skelvo$/ { name = 1 } name && icon { print icon; exit }')
+    icon=${icon//\\//}
+    cmp -s "$root/res/Logo.ico" "$prefix/drive_c/${icon#C:/}" || { echo "no Skelvo icon for Apps & features ('$icon')"; return 1; }
+    diff <(cd "$packed" && find . -type f | sort) <(cd "$programs" && find . -type f | sort) || { echo "not the new files"; return 1; }
+    cmp -s "$packed/bin/Skelvo.exe" "$programs/bin/Skelvo.exe" || { echo "the old Skelvo.exe is left"; return 1; }
+    start_menu_entries | grep -q 'Skelvo.lnk' || { echo "no Start-menu entry"; return 1; }
+    on_system_path "$programs_windows\\bin" || { echo "bin not on the PATH with ADDTOPATH=1: $(system_path)"; return 1; }
+    { firewall_commands delete "$programs_windows"; firewall_commands add "$programs_windows"; } | netsh_called || return 1
+    user_files | diff "$scratch/user-files" - || { echo "the upgrade changed the user's files"; return 1; }
+    local csv ip
+    csv=$(lab_ws "$wine" "C:\\Program Files\\Skelvo\\bin\\skelvo-cli.exe" scan --seconds 6 --format csv) || return 1
+    echo "$csv"
+    for ip in "${device_ips[@]}"; do
+        echo "$csv" | grep -q ",$ip," || { echo "installed skelvo-cli.exe did not find $ip"; return 1; }
+    done
+}
+wanted msi && check "the MSI, silently over $lower_version (ADDTOPATH=1): one entry, the files, the shortcut, the PATH, the firewall rules; its skelvo-cli.exe scans" \
+    msi_check
+
+msi_downgrade_check() {
+    netsh_mark
+    # 1603, a fatal error: its launch condition (the message, in the tables
+    # check; Wine logs no text of it). Wine passes on the status's low byte.
+    lab_ws "$wine" msiexec /i "$(windows_path "$lower_msi")" /qn
+    local refused=$?
+    [ $refused = $((1603 % 256)) ] || { echo "msiexec /i of $lower_version over $version: status $refused, not 1603"; return 1; }
+    [ "$(skelvo_entries)" = "$product_code" ] || { echo "uninstall entries:"; skelvo_entries; return 1; }
+    cmp -s "$packed/bin/Skelvo.exe" "$programs/bin/Skelvo.exe" || { echo "Skelvo.exe changed"; return 1; }
+    netsh_called </dev/null
+}
+wanted msi && check "the MSI of $lower_version over $version: refused with a message, nothing changed" msi_downgrade_check
+
+msi_removal_check() {
+    user_files >"$scratch/user-files" || return 1
+    netsh_mark
+    lab_ws "$wine" msiexec /x "$product_code" /qn || { echo "msiexec /x failed"; return 1; }
+    [ -z "$(find "$programs" -type f 2>/dev/null)" ] || { echo "left:"; find "$programs" -type f; return 1; }
+    no_start_menu_entries || { echo "Start-menu entries left:"; start_menu_entries; return 1; }
+    [ -z "$(skelvo_entries)" ] || { echo "uninstall entries left:"; skelvo_entries; return 1; }
+    # Wine 8 ignores the "-" of the PATH entry (removed with its component)
+    # that Windows honours: bin\ stays on Wine's PATH. The tables check reads
+    # the row.
+    firewall_commands delete "$programs_windows" | netsh_called || return 1
+    user_files | diff "$scratch/user-files" - || { echo "the removal changed the user's files"; return 1; }
+}
+wanted msi && check "msiexec /x, silently: files, shortcut, entry and firewall rules gone; the user's AppData files kept" \
+    msi_removal_check
 
 echo "== windows: $passed passed, $failed failed after $(took)"
 exit "$status"

@@ -275,7 +275,7 @@ void MainWindow::onSearchEnded()
     ui->pushStop->setEnabled(false);
     ui->progressBar->hide();
     timeLine->stop();
-    networks->searchEnded();
+    networks->searchEnded(ui->treeResults->topLevelItemCount());
     deviceList->fitColumnsToFoundRows();
 }
 

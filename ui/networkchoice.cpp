@@ -55,10 +55,26 @@ void NetworkChoice::searchStarted()
     }
 }
 
-void NetworkChoice::searchEnded()
+void NetworkChoice::searchEnded(qsizetype found)
 {
-    if (!noNetwork)
-        show(tr("Searched %1").arg(searchedNetworks));
+    if (noNetwork)
+        return;
+    const QString text = tr("Searched %1").arg(searchedNetworks);
+#ifdef Q_OS_WIN
+    // Windows lets a reply to a broadcast in for three seconds only, and a
+    // dismissed firewall question leaves a block rule: a silent network is
+    // often the firewall's doing.
+    if (found == 0) {
+        show(text, text + QLatin1String("\n\n")
+                       + tr("No device answered. One possible cause is Windows Defender Firewall: unless a rule "
+                            "allows Skelvo.exe, it drops replies that come late. The installers add that rule; "
+                            "where Skelvo runs from the ZIP, an administrator adds it."));
+        return;
+    }
+#else
+    Q_UNUSED(found)
+#endif
+    show(text);
 }
 
 void NetworkChoice::openDialog()

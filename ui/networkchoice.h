@@ -24,9 +24,10 @@ public:
 
     InterfaceChoice choice() const;
 
-    // What the status line says while a search runs and after it.
+    // What the status line says while a search runs and after it; `found`:
+    // the devices the list holds once the search has ended.
     void searchStarted();
-    void searchEnded();
+    void searchEnded(qsizetype found);
 
     QPushButton *button() const { return networksButton; }
 
