@@ -7,6 +7,9 @@
 #   device range 10.232.0.0/19 is local to the device namespace and routed from
 #   the workstation through 10.231.0.254, so one simulator answers from up to
 #   8190 addresses.
+#   device range inside the workstation's network 10.231.0.128/26 is local to
+#   the device namespace too and reached on the link itself, so devices can be
+#   moved into the workstation's own network and answer there.
 #
 # A third namespace holds nothing but a loopback, for "no usable interface".
 
@@ -14,6 +17,7 @@ LAB_WS_ADDR=10.231.0.1
 LAB_WS_ADDR2=10.231.0.3
 LAB_DEV_ADDR=10.231.0.254
 LAB_DEVICE_RANGE=10.232.0.0/19
+LAB_INSIDE_RANGE=10.231.0.128/26
 
 lab_up() {
     if [ "$(id -u)" != 0 ]; then
@@ -40,6 +44,7 @@ lab_up() {
     ip -n "$LAB_WS" link set "$LAB_WS_IF" up &&
     ip -n "$LAB_DEV" link set "$LAB_DEV_IF" up &&
     ip -n "$LAB_DEV" route add local "$LAB_DEVICE_RANGE" dev lo &&
+    ip -n "$LAB_DEV" route add local "$LAB_INSIDE_RANGE" dev lo &&
     ip -n "$LAB_WS" route add "$LAB_DEVICE_RANGE" via "$LAB_DEV_ADDR" || {
         echo "lab: could not build the network lab" >&2
         lab_down
@@ -58,6 +63,7 @@ lab_up() {
     export SKELVO_LAB_WS_IF=$LAB_WS_IF SKELVO_LAB_DEV_IF=$LAB_DEV_IF
     export SKELVO_LAB_WS_ADDR=$LAB_WS_ADDR SKELVO_LAB_WS_ADDR2=$LAB_WS_ADDR2
     export SKELVO_LAB_DEV_ADDR=$LAB_DEV_ADDR SKELVO_LAB_DEVICE_RANGE=$LAB_DEVICE_RANGE
+    export SKELVO_LAB_INSIDE_RANGE=$LAB_INSIDE_RANGE
 }
 
 # Gives the workstation its second address, so every socket-per-address path

@@ -62,6 +62,13 @@ QHostAddress deviceAddress(int index)
     return QHostAddress(base.toIPv4Address() + quint32(index));
 }
 
+QHostAddress insideAddress(int index)
+{
+    const QString range = env("SKELVO_LAB_INSIDE_RANGE");
+    const QHostAddress base(range.section(QLatin1Char('/'), 0, 0));
+    return QHostAddress(base.toIPv4Address() + quint32(index));
+}
+
 bool run(const QString &program, const QStringList &arguments, QString *output)
 {
     QProcess process;

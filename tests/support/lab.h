@@ -22,6 +22,9 @@ QHostAddress workstationAddress();        // 10.231.0.1
 QHostAddress secondWorkstationAddress();  // 10.231.0.3, present only while a SecondAddress lives
 QHostAddress deviceGatewayAddress();      // 10.231.0.254, the device namespace's own address
 QHostAddress deviceAddress(int index);    // index-th address of the routed device range, from 1
+// index-th address (from 1) of the device side's range inside the
+// workstation's network (10.231.0.128/26), where devices can move and be reached.
+QHostAddress insideAddress(int index);
 
 // Runs a command to completion (for `ip ...`); returns true on exit code 0.
 bool run(const QString &program, const QStringList &arguments, QString *output = nullptr);
