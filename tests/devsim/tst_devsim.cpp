@@ -112,6 +112,10 @@ private slots:
     void serviceFaults_data();
     void serviceFaults();
     void reportedAddressIsServed();
+    void orvelRestartsAfterReboot_data();
+    void orvelRestartsAfterReboot();
+    void tavikRestartsBySelf_data();
+    void tavikRestartsBySelf();
     void manyDevices_data();
     void manyDevices();
     void devicesInCommandLineOrder_data();
@@ -667,6 +671,139 @@ void tst_Devsim::reportedAddressIsServed()
     refused.connectToHost(refusing, 2353);
     QVERIFY(!refused.waitForConnected(answerTimeoutMs));
     QCOMPARE(refused.error(), QAbstractSocket::ConnectionRefusedError);
+}
+
+// One config.set (as configSetRequest, to `address`) and the reboot on one connection.
+QByteArray setAndReboot(const QString &address, int ipMode)
+{
+    return QStringLiteral(R"({"jsonrpc": "2.0", "method": "config.set", "params": {"inet_ipmode":%1, "inet_address":"%2", )"
+                          R"("inet_netmask":"255.255.255.0", "inet_gateway":"10.231.0.254"}, "id": 8796})")
+               .arg(ipMode)
+               .arg(address)
+               .toLatin1()
+           + rebootRequest;
+}
+
+void tst_Devsim::orvelRestartsAfterReboot_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("ipMode");
+    QTest::addColumn<int>("silentMs");
+    QTest::addColumn<QHostAddress>("after");
+
+    const QHostAddress before = Lab::deviceAddress(60);
+    QTest::addRow("fixed: silent for the default 2 s, then at its new address")
+        << QStringLiteral("restart=yes") << 0 << 2000 << Lab::insideAddress(5);
+    QTest::addRow("fixed: silent as long as its definition says")
+        << QStringLiteral("restart=700") << 0 << 700 << Lab::insideAddress(5);
+    QTest::addRow("automatic keeps its address") << QStringLiteral("restart=500") << 1 << 500 << before;
+    QTest::addRow("automatic takes the address its definition gives")
+        << QStringLiteral("restart=500,automatic=%1").arg(Lab::insideAddress(9).toString()) << 1 << 500
+        << Lab::insideAddress(9);
+    QTest::addRow("without restart it stays where it was") << QString() << 0 << 0 << before;
+}
+
+void tst_Devsim::orvelRestartsAfterReboot()
+{
+    QFETCH(QString, keys);
+    QFETCH(int, ipMode);
+    QFETCH(int, silentMs);
+    QFETCH(QHostAddress, after);
+    const QHostAddress before = Lab::deviceAddress(60);
+    const QByteArray probe = hex("ff0402fb");
+
+    Simulator simulator;
+    QVERIFY(simulator.start({QStringLiteral("--device"), QStringLiteral("family=orvel,ip=%1,serial=7,mac=02:53:00:00:00:3c%2")
+                                                             .arg(before.toString(), keys.isEmpty() ? QString() : u',' + keys)}));
+    QTcpSocket set;
+    set.connectToHost(before, 2353);
+    QVERIFY(set.waitForConnected(answerTimeoutMs));
+    set.write(setAndReboot(Lab::insideAddress(5).toString(), ipMode));
+    QElapsedTimer sinceReboot;
+    QVERIFY(simulator.waitForLine(QStringLiteral("rpc %1 reboot from ").arg(before.toString())));
+    sinceReboot.start();
+
+    Prober prober;
+    if (silentMs > 0) {
+        // While it restarts it answers neither a probe nor a connection.
+        prober.send(probe, 23);
+        QTcpSocket during;
+        during.connectToHost(before, 2353);
+        QVERIFY(!during.waitForConnected(answerTimeoutMs) || sinceReboot.elapsed() >= silentMs);
+        QTest::qWait(200);
+        if (sinceReboot.elapsed() < silentMs)
+            QVERIFY(prober.received.isEmpty());
+        QVERIFY(simulator.waitForLine(QStringLiteral("restarted orvel %1 -> %2").arg(before.toString(), after.toString()),
+                                      0, silentMs + answerTimeoutMs));
+        QVERIFY2(sinceReboot.elapsed() >= silentMs - 50, qPrintable(QString::number(sinceReboot.elapsed())));
+    } else {
+        QTest::qWait(300);
+        QCOMPARE(simulator.linesStartingWith(QStringLiteral("restart")), QStringList());
+    }
+
+    prober.received.clear();
+    prober.send(probe, 23);
+    QTRY_VERIFY_WITH_TIMEOUT(!prober.from(after).isEmpty(), answerTimeoutMs);
+    if (after != before)
+        QVERIFY(prober.from(before).isEmpty());
+
+    QTcpSocket get;
+    get.connectToHost(after, 2353);
+    QVERIFY(get.waitForConnected(answerTimeoutMs));
+    get.write(configGetRequest);
+    const QJsonObject result = QJsonDocument::fromJson(readAnswer(get, "\"id\":4858")).object().value(QLatin1String("result")).toObject();
+    QCOMPARE(result.value(QLatin1String("inet_address")).toString(), silentMs > 0 ? after.toString() : Lab::insideAddress(5).toString());
+    QCOMPARE(result.value(QLatin1String("inet_ipmode")).toInt(), ipMode);
+    if (after != before) {
+        QTcpSocket old;
+        old.connectToHost(before, 2353);
+        QVERIFY(!old.waitForConnected(answerTimeoutMs));
+    }
+}
+
+void tst_Devsim::tavikRestartsBySelf_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QHostAddress>("after");
+
+    // 10.231.0.133 is 0x0ae70085.
+    const QByteArray fixed = "INTS:abc,53910,0,10001,182911109,4294967040,182911230";
+    QTest::addRow("fixed: it answers from its new address") << QStringLiteral(",restart=400") << fixed << Lab::insideAddress(5);
+    QTest::addRow("automatic: it takes the address its definition gives")
+        << QStringLiteral(",restart=400,automatic=%1").arg(Lab::insideAddress(7).toString())
+        << QByteArray("INTS:abc,53910,1,10001") << Lab::insideAddress(7);
+    QTest::addRow("without restart it waits for a hand") << QString() << fixed << Lab::deviceAddress(61);
+}
+
+void tst_Devsim::tavikRestartsBySelf()
+{
+    QFETCH(QString, keys);
+    QFETCH(QByteArray, command);
+    QFETCH(QHostAddress, after);
+    const QHostAddress before = Lab::deviceAddress(61);
+
+    Simulator simulator;
+    QVERIFY(simulator.start({QStringLiteral("--device"), QStringLiteral("family=tavik,serial=abc,ip=") + before.toString() + keys}));
+    Prober prober;
+    prober.send(command, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!prober.from(before).isEmpty(), answerTimeoutMs);
+    QElapsedTimer sinceSet;
+    sinceSet.start();
+    // Until it restarts it answers from where it was.
+    prober.received.clear();
+    prober.send("IDENTIFY?", 10001);
+    QTRY_VERIFY_WITH_TIMEOUT(!prober.from(before).isEmpty(), answerTimeoutMs);
+    QVERIFY(sinceSet.elapsed() < 400);
+
+    QTest::qWait(600);
+    prober.received.clear();
+    prober.send("IDENTIFY?", 10001);
+    QTRY_VERIFY_WITH_TIMEOUT(!prober.from(after).isEmpty(), answerTimeoutMs);
+    if (after != before) {
+        QVERIFY(prober.from(before).isEmpty());
+        QVERIFY(simulator.waitForLine(QStringLiteral("restarted tavik %1 -> %2").arg(before.toString(), after.toString())));
+    }
 }
 
 void tst_Devsim::manyDevices_data()

@@ -21,6 +21,7 @@ constexpr int newFirstPartRoom = 16;   // bytes 124..139
 constexpr int newSerialRoom = 8;       // bytes 140..147
 constexpr int orvelNameRoom = 65;      // bytes 19..83
 constexpr qint64 defaultBigBytes = 4 * 1024 * 1024;
+constexpr int defaultRestartMs = 2000;  // restart=yes: about what a small box takes to boot
 
 QByteArray percentDecoded(const QString &text)
 {
@@ -234,7 +235,7 @@ bool parseItems(const QString &definition, QHash<QString, QString> *fields, QStr
         QStringLiteral("name2"), QStringLiteral("serial"), QStringLiteral("fw"), QStringLiteral("fwflag"),
         QStringLiteral("mac"), QStringLiteral("f0"), QStringLiteral("ipmode"), QStringLiteral("netmask"),
         QStringLiteral("gateway"), QStringLiteral("reported"), QStringLiteral("confirmend"), QStringLiteral("fault"),
-        QStringLiteral("shared")};
+        QStringLiteral("shared"), QStringLiteral("restart"), QStringLiteral("automatic")};
     for (const QString &key : order)
         if (!known.contains(key)) {
             *error = QStringLiteral("unknown device key \"%1\"").arg(key);
@@ -362,6 +363,19 @@ bool applyItems(const QHash<QString, QString> &fields, Device &d, QString *error
             return fail(QStringLiteral("shared takes yes"));
         d.sharesAddress = true;
     }
+    if (has("restart")) {
+        quint64 ms = 0;
+        if (family != Family::OrvelDevs && family != Family::Tavik)
+            return fail(QStringLiteral("restart is for tavik and orvel devices"));
+        if (text("restart") == QLatin1String("yes"))
+            d.restartMs = defaultRestartMs;
+        else if (parseUnsigned(text("restart"), 3600000, &ms))
+            d.restartMs = int(ms);
+        else
+            return fail(QStringLiteral("restart takes yes or milliseconds"));
+    }
+    if (has("automatic") && !parseAddress(text("automatic"), &d.automaticAddress, error))
+        return false;
 
     switch (family) {
     case Family::Old:
@@ -612,6 +626,16 @@ line end, %22 a quotation mark, %C3%A9 an e with acute accent.
   reported=A.B.C.D
                  orvel: the inet_address config.get reports; the service
                  listens on this address too
+  restart=MS|yes orvel: a reboot restarts the device: silent for MS ms (yes:
+                 2000), then it answers discovery and connections from the
+                 address its settings hold. tavik: MS ms after a confirmed
+                 set command the device restarts by itself and answers from
+                 its new address. Default: no restart, the address stays.
+                 The new address must be local to the device side (the lab's
+                 device range or its range inside the workstation network).
+  automatic=A.B.C.D
+                 the address a restart with automatic addressing gives
+                 (default: the device keeps its address)
   fault=FAULTS   see below
   shared=yes     the device may answer from the address of an earlier device
                  of its family (an address conflict): broadcasts reach both,
@@ -675,6 +699,8 @@ outside printable ASCII, and the backslash, as \xNN:
   connection LOCAL-IP from IP:PORT                  (a TCP connection accepted)
   rpc LOCAL-IP METHOD from IP:PORT [FAULTS]: BYTES  (METHOD (not-json) if so)
   settings DEVICE-IP ipmode=N address=A netmask=M gateway=G
+  restart FAM DEVICE-IP: silent for MS ms           (restart=, on its reboot)
+  restarted FAM OLD-IP -> NEW-IP[: cannot listen on NEW-IP]
   devsim stopped
   control COMMAND ...: done | error: REASON
 A probe sent to one device's own address is answered by that device only.

@@ -87,6 +87,14 @@ struct Device
     // with one factory address do: broadcasts reach it, but what is sent to
     // the address (a probe, a connection) reaches the earlier device.
     bool sharesAddress = false;
+    // orvel: after a reboot the device is silent for restartMs, then answers
+    // from the address its settings hold; tavik: restartMs after a confirmed
+    // set command it restarts by itself and answers from there at once.
+    // -1: it does not restart (its address stays, whatever it is told).
+    int restartMs = -1;
+    // With automatic addressing a restart gives it this address; null: it keeps its own.
+    QHostAddress automaticAddress;
+    bool restarting = false;  // silent until it answers from its new address
 };
 
 struct Options

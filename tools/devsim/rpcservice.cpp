@@ -97,32 +97,56 @@ RpcService::RpcService(QList<Device> *devices, QObject *parent) : QObject(parent
 
 bool RpcService::listen(QString *error)
 {
-    QList<QHostAddress> listening;
     for (int index = 0; index < devices->size(); ++index) {
-        const Device &device = devices->at(index);
-        if (device.family != Family::OrvelDevs || device.faults.noRpc)
-            continue;
-        QList<QHostAddress> addresses{device.address};
-        if (!device.reportedAddress.isNull() && device.reportedAddress != device.address)
-            addresses.append(device.reportedAddress);
-        for (const QHostAddress &address : addresses) {
-            // A shared address connects to the device that had it first.
-            if (device.sharesAddress && listening.contains(address))
-                continue;
-            listening.append(address);
-            auto *server = new QTcpServer(this);
-            if (!server->listen(address, Wire::orvelRpcPort)) {
-                *error = QStringLiteral("cannot listen on %1:%2: %3")
-                             .arg(address.toString())
-                             .arg(Wire::orvelRpcPort)
-                             .arg(server->errorString());
-                return false;
-            }
-            deviceOfServer.insert(server, index);
-            connect(server, &QTcpServer::newConnection, this, [this, server] { accept(server); });
-        }
+        if (!listenFor(index, error))
+            return false;
     }
     return true;
+}
+
+bool RpcService::listenFor(int deviceIndex, QString *error)
+{
+    const Device &device = devices->at(deviceIndex);
+    if (device.family != Family::OrvelDevs || device.faults.noRpc)
+        return true;
+    QList<QHostAddress> listening;
+    for (QTcpServer *server : deviceOfServer.keys())
+        listening.append(server->serverAddress());
+    QList<QHostAddress> addresses{device.address};
+    if (!device.reportedAddress.isNull() && device.reportedAddress != device.address)
+        addresses.append(device.reportedAddress);
+    for (const QHostAddress &address : addresses) {
+        // A shared address connects to the device that had it first.
+        if (device.sharesAddress && listening.contains(address))
+            continue;
+        listening.append(address);
+        auto *server = new QTcpServer(this);
+        if (!server->listen(address, Wire::orvelRpcPort)) {
+            *error = QStringLiteral("cannot listen on %1:%2: %3")
+                         .arg(address.toString())
+                         .arg(Wire::orvelRpcPort)
+                         .arg(server->errorString());
+            delete server;
+            return false;
+        }
+        deviceOfServer.insert(server, deviceIndex);
+        connect(server, &QTcpServer::newConnection, this, [this, server] { accept(server); });
+    }
+    return true;
+}
+
+void RpcService::closeFor(int deviceIndex)
+{
+    for (auto it = deviceOfServer.begin(); it != deviceOfServer.end();) {
+        if (it.value() != deviceIndex) {
+            ++it;
+            continue;
+        }
+        QTcpServer *server = it.key();
+        it = deviceOfServer.erase(it);
+        server->close();
+        server->deleteLater();
+    }
 }
 
 void RpcService::accept(QTcpServer *server)
@@ -189,6 +213,7 @@ bool RpcService::handleRequest(QTcpSocket *socket, int deviceIndex, const QByteA
 
     const bool idSpace = faulty(faults.rpcIdSpace, "rpc-id-space");
     QByteArray answer;
+    bool rebooting = false;
     if (!document.isObject()) {
         answer = answerText(errorBody(parseErrorCode, "Parse error"), QJsonValue::Null, idSpace);
     } else if (faulty(faults.rpcGarbage, "rpc-garbage")) {
@@ -225,11 +250,14 @@ bool RpcService::handleRequest(QTcpSocket *socket, int deviceIndex, const QByteA
         }
     } else if (flag == RpcReboot) {
         answer = answerText("\"result\":true", id, idSpace);
+        rebooting = true;
     } else {
         answer = answerText(errorBody(methodNotFoundCode, "Method not found"), id, idSpace);
     }
     // A device that reboots drops its connections.
     sendAnswer(socket, faults, flag, answer, flag == RpcReboot);
+    if (rebooting && device.restartMs >= 0 && onReboot)
+        onReboot(deviceIndex);
     return true;
 }
 

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QObject>
 
+#include <functional>
+
 class QTcpServer;
 class QTcpSocket;
 
@@ -18,6 +20,11 @@ public:
 
     bool listen(QString *error);
     int listenerCount() const { return int(deviceOfServer.size()); }
+    // A restarting device: nothing listens for it until listenFor() again.
+    void closeFor(int deviceIndex);
+    bool listenFor(int deviceIndex, QString *error);
+    // Called after a reboot is answered, with the device's index.
+    void setRebootHandler(std::function<void(int)> handler) { onReboot = std::move(handler); }
 
 private:
     void accept(QTcpServer *server);
@@ -30,4 +37,5 @@ private:
     QList<Device> *devices;
     QHash<QTcpServer *, int> deviceOfServer;
     QHash<QTcpSocket *, QByteArray> pending;
+    std::function<void(int)> onReboot;
 };

@@ -59,6 +59,7 @@ Simulator::Simulator(const Options &options, QObject *parent)
     clock.start();
     for (int i = 0; i < devices.size(); ++i)
         addToLookup(i);
+    rpc->setRebootHandler([this](int index) { restart(index, devices[index].restartMs); });
 }
 
 void Simulator::addToLookup(int index)
@@ -227,6 +228,10 @@ void Simulator::answerProbe(QUdpSocket *socket, const QNetworkDatagram &probe, F
     int replies = 0, silent = 0;
     for (int index : addressedDevices(family, probe.destinationAddress())) {
         const Device &device = devices[index];
+        if (device.restarting) {
+            ++silent;
+            continue;
+        }
         QByteArray note;
         if (sendReply(socket, device, probe, build(device), replyKind, &note))
             ++replies;
@@ -373,7 +378,7 @@ void Simulator::handleTavikSet(QUdpSocket *socket, const QNetworkDatagram &datag
             const QByteArray serialLatin1 = QString::fromUtf8(device.serial).toLatin1();
             if (Wire::tavikSerialCrc(serialLatin1) != crc)
                 result = "bad-crc " + device.address.toString().toUtf8();
-            else if (device.faults.silent)
+            else if (device.faults.silent || device.restarting)
                 result = "silent " + device.address.toString().toUtf8();
             else
                 result = "applied " + device.address.toString().toUtf8();
@@ -401,4 +406,55 @@ void Simulator::handleTavikSet(QUdpSocket *socket, const QNetworkDatagram &datag
     printLine("settings " + device.address.toString().toUtf8() + " ipmode=" + QByteArray::number(device.settings.ipMode)
               + " address=" + device.settings.address.toUtf8() + " netmask=" + device.settings.netmask.toUtf8()
               + " gateway=" + device.settings.gateway.toUtf8());
+    // Real ones wait for a hand on the power switch.
+    if (device.restartMs >= 0) {
+        QTimer::singleShot(device.restartMs, Qt::PreciseTimer, this, [this, target] {
+            if (!devices[target].restarting)
+                takeNewAddress(target);
+        });
+    }
+}
+
+void Simulator::restart(int index, int silentMs)
+{
+    Device &device = devices[index];
+    if (device.restarting)
+        return;
+    device.restarting = true;
+    rpc->closeFor(index);
+    printLine("restart " + simulatorName(device.family).toUtf8() + ' ' + device.address.toString().toUtf8()
+              + ": silent for " + QByteArray::number(silentMs) + " ms");
+    QTimer::singleShot(silentMs, Qt::PreciseTimer, this, [this, index] { takeNewAddress(index); });
+}
+
+void Simulator::takeNewAddress(int index)
+{
+    const QHostAddress before = devices[index].address;
+    QHostAddress after = before;
+    const NetworkSettings &settings = devices[index].settings;
+    if (settings.ipMode == 1) {
+        if (!devices[index].automaticAddress.isNull())
+            after = devices[index].automaticAddress;
+    } else {
+        bool ok = false;
+        const QHostAddress fixed(settings.address);
+        fixed.toIPv4Address(&ok);
+        if (ok)
+            after = fixed;
+    }
+    removeFromLookup(index);
+    Device &device = devices[index];
+    device.address = after;
+    // It reports the address it now has, and answers only there.
+    device.reportedAddress = QHostAddress();
+    device.settings.address = after.toString();
+    device.restarting = false;
+    addToLookup(index);
+    rpc->closeFor(index);
+    QString error;
+    QByteArray line = "restarted " + simulatorName(device.family).toUtf8() + ' ' + before.toString().toUtf8() + " -> "
+                      + after.toString().toUtf8();
+    if (!rpc->listenFor(index, &error))
+        line += ": " + error.toUtf8();
+    printLine(line);
 }

@@ -37,6 +37,9 @@ private:
     void answerProbe(QUdpSocket *socket, const QNetworkDatagram &probe, Family family, const char *probeKind,
                      const char *replyKind, QByteArray (*build)(const Device &));
     void handleTavikSet(QUdpSocket *socket, const QNetworkDatagram &datagram);
+    // The device goes silent for silentMs, then answers from its new address.
+    void restart(int index, int silentMs);
+    void takeNewAddress(int index);
     // Sends one reply with the device's discovery faults; false when it stays
     // silent. *note is the output line that tells what happened.
     bool sendReply(QUdpSocket *socket, const Device &device, const QNetworkDatagram &request, const QByteArray &reply,
