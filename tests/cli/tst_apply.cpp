@@ -77,10 +77,18 @@ void prepare(QProcess &process, const QString &home)
     process.setProcessEnvironment(environment);
 }
 
-CliRun runCli(const QString &home, const QStringList &arguments, const QString &netns = QString())
+CliRun runCli(const QString &home, const QStringList &arguments, const QString &netns = QString(),
+             const QString &language = QString())
 {
     QProcess process;
     prepare(process, home);
+    if (!language.isEmpty()) {
+        QProcessEnvironment environment = process.processEnvironment();
+        for (const char *stronger : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+            environment.remove(QString::fromLatin1(stronger));
+        environment.insert(QStringLiteral("LANG"), language);
+        process.setProcessEnvironment(environment);
+    }
     if (netns.isEmpty())
         process.start(qEnvironmentVariable("SKELVO_CLI"), arguments);
     else
@@ -154,6 +162,7 @@ private slots:
     void verifyTellsMovedFromStayed();
     void interruptEndsAfterDeviceInProgress();
     void noUsableInterface();
+    void speaksGerman();
 
 private:
     QString writePlan(const QString &text, const QByteArray &bom = QByteArray());
@@ -433,6 +442,30 @@ void tst_Apply::noUsableInterface()
     const CliRun run = runCli(home.path(), {QStringLiteral("apply"), writePlan(plan)}, Lab::emptyNamespace());
     QCOMPARE(run.exitCode, 4);
     QVERIFY(run.out.isEmpty());
+}
+
+// The messages and the table in German; the JSON stays as scripts read it.
+void tst_Apply::speaksGerman()
+{
+    const QString german = QStringLiteral("de_DE.UTF-8");
+    const QString malformed = writePlan(header + fixedRow(QStringLiteral("old"), QStringLiteral("A"), inside(1)));
+    const CliRun refused = runCli(home.path(), {QStringLiteral("apply"), malformed}, QString(), german);
+    QCOMPARE(refused.exitCode, 2);
+    QVERIFY2(refused.err.contains(QStringLiteral("%1:2: unbekannte Familie \"old\" (tavik oder orveldevs); es wurde nichts "
+                                                 "gesendet").arg(malformed).toUtf8()),
+             refused.err.constData());
+
+    Simulator simulator;
+    QVERIFY2(simulator.start({QStringLiteral("--device"), tavik(1)}), qPrintable(simulator.errors()));
+    const QString plan = writePlan(header + fixedRow(QStringLiteral("tavik"), QStringLiteral("TV000001"), inside(1)));
+    const CliRun table = runCli(home.path(), {QStringLiteral("apply"), plan, QStringLiteral("--dry-run"), QStringLiteral("--seconds"),
+                                              QStringLiteral("1")}, QString(), german);
+    QCOMPARE(table.exitCode, 0);
+    QVERIFY2(table.out.startsWith("ZEILE  FAMILIE  SERIENNUMMER"), table.out.constData());
+    QVERIFY2(table.out.contains("Probelauf: 1 von 1 Zeilen gefunden; es wurde nichts gesendet."), table.out.constData());
+    const CliRun json = runCli(home.path(), {QStringLiteral("apply"), plan, QStringLiteral("--dry-run"), QStringLiteral("--seconds"),
+                                             QStringLiteral("1"), QStringLiteral("--format"), QStringLiteral("json")}, QString(), german);
+    QCOMPARE(results(jsonLines(json.out)), QStringList{QStringLiteral("planned")});
 }
 
 QTEST_GUILESS_MAIN(tst_Apply)
