@@ -141,3 +141,5 @@ at_most_ms "(h) 20 searches, OrvelDevs setup waiting: stall, ms" "$(value search
 at_most_ms "(h) 5000 devices at once: largest stall, ms" "$(value burst 'largest stall')" 50
 echo "    5000 devices at once: all rows listed after     $(value burst 'all rows listed') ms (median of five)"
 figure "(g) skelvo-cli watch, 2000 devices: RSS growth, KiB" "$(value watchSoak '')" 1024
+at_most "(i) apply, 250 devices / search + single sets" "$(value apply250 'apply')" \
+    "$(value apply250 'search and single sets')" 1.5
