@@ -134,10 +134,15 @@ bool AddressPlan::read(const QByteArray &document, QList<Row> *rows, int *errorL
     // A spreadsheet may save its CSV with a byte order mark.
     if (text.startsWith("\xEF\xBB\xBF"))
         text.remove(0, 3);
+    const QString plan = QString::fromUtf8(text);
+    // A spreadsheet in a locale with a decimal comma saves with semicolons;
+    // no column name holds either.
+    const QString firstLine = plan.left(plan.indexOf(u'\n'));
+    const QChar separator = firstLine.contains(u';') && !firstLine.contains(u',') ? QChar(u';') : QChar(u',');
     QList<QStringList> records;
     QList<int> recordLines;
-    if (!RecordReader::splitCsv(QString::fromUtf8(text), RecordReader::CsvText::Spreadsheet, &records, &recordLines,
-                                errorLine, error))
+    if (!RecordReader::splitCsv(plan, RecordReader::CsvText::Spreadsheet, &records, &recordLines, errorLine, error,
+                                separator))
         return false;
     if (records.isEmpty()) {
         *errorLine = 1;

@@ -237,7 +237,7 @@ bool RecordReader::readJson(const QByteArray &document, QList<Row> *rows, int *e
 }
 
 bool RecordReader::splitCsv(const QString &text, CsvText form, QList<QStringList> *records, QList<int> *recordLines,
-                            int *errorLine, QString *error)
+                            int *errorLine, QString *error, QChar separator)
 {
     // RFC 4180: quoted fields hold commas and doubled quotes; a carriage
     // return only ends a line. A line feed alone ends one too: the file may
@@ -311,7 +311,7 @@ bool RecordReader::splitCsv(const QString &text, CsvText form, QList<QStringList
             quoted = true;
             fieldWasQuoted = true;
             quoteLine = line;
-        } else if (c == u',') {
+        } else if (c == separator) {
             fields.append(field);
             field.clear();
             fieldWasQuoted = false;

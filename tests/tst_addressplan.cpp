@@ -64,6 +64,9 @@ void tst_AddressPlan::reads_data()
                       "automatic,,TV2,TAVIK,,,\r\n")
         << QStringList{QStringLiteral("2 3 2a 10.0.0.5 255.255.255.0 10.0.0.1 02:53:00:00:00:2A"),
                        QStringLiteral("4 2 TV2 automatic   ")};
+    QTest::addRow("semicolons, as a spreadsheet with a decimal comma saves")
+        << QByteArray("\xEF\xBB\xBF" "family;serial;ip;mask;gateway;notes\r\ntavik;TV1;10.0.0.5;255.255.255.0;10.0.0.1;\"Halle; links, oben\"\r\n")
+        << QStringList{QStringLiteral("2 2 TV1 10.0.0.5 255.255.255.0 10.0.0.1 ")};
     QTest::addRow("trailing empty cells left out") << header + "tavik,TV1,Automatic\n"
                                                    << QStringList{QStringLiteral("2 2 TV1 automatic   ")};
     QTest::addRow("blank lines between rows") << header + "\ntavik,TV1,automatic,,\n\n"
