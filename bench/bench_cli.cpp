@@ -21,6 +21,10 @@ constexpr int familyCount = 4;
 constexpr int soakRounds = 1000;
 constexpr int soakSettledRound = 10;
 constexpr int soakDevices = 2000;
+// apply of a plan: so many of each family, all moved within the routed range.
+constexpr int applyTavik = 200;
+constexpr int applyOrvel = 50;
+constexpr int applySearchMs = 1000;
 
 // Bare mode: a QCoreApplication with the sockets a scan opens (one per family
 // and IPv4 address of every up, non-loopback interface), doing nothing.
@@ -71,8 +75,14 @@ private slots:
     void idleMemory_data();
     void idleMemory();
     void watchSoak();
+    void apply250_data();
+    void apply250();
 
 private:
+    // Runs skelvo-cli to its end with the event loop running, so the
+    // simulator's lines are read meanwhile; its wall time in ms, -1 on failure.
+    double timedRun(const QStringList &arguments, int expectedExit = 0);
+
     QProcess simulator;
     QTemporaryDir home;
     QString cli;
@@ -199,6 +209,100 @@ void bench_Cli::watchSoak()
     std::fflush(stdout);
     growthKiB = double(lastKiB - settledKiB);
     QTest::setBenchmarkResult(growthKiB, QTest::BytesAllocated);
+}
+
+double bench_Cli::timedRun(const QStringList &arguments, int expectedExit)
+{
+    QProcess process;
+    prepare(process, home.path());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    process.start(cli, arguments);
+    const bool ended = QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 600000);
+    const double ms = double(clock.elapsed());
+    simulator.readAll();
+    if (!ended || process.exitStatus() != QProcess::NormalExit || process.exitCode() != expectedExit) {
+        std::printf("skelvo-cli %s: exit %d: %s\n", qPrintable(arguments.join(u' ')), process.exitCode(),
+                    process.readAllStandardError().constData());
+        return -1;
+    }
+    return ms;
+}
+
+void bench_Cli::apply250_data()
+{
+    QTest::addColumn<bool>("apply");
+    QTest::addRow("search and single sets") << false;
+    QTest::addRow("apply") << true;
+}
+
+// A plan of 200 Tavik and 50 OrvelDevs devices applied at once, against
+// what it replaces: its search and one set command per device, each timed
+// from the start of its process to its end, as a script would run them.
+void bench_Cli::apply250()
+{
+    QFETCH(bool, apply);
+    // Measured once; Qt Test asks again for the reported time.
+    static QHash<QString, double> measured;
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    if (measured.contains(tag)) {
+        QTest::setBenchmarkResult(measured.value(tag), QTest::WalltimeMilliseconds);
+        return;
+    }
+    QVERIFY(BenchLab::startSimulator(simulator, {QStringLiteral("--quiet"), QStringLiteral("--generate"),
+                                                 QStringLiteral("tavik:%1:10.232.0.1").arg(applyTavik),
+                                                 QStringLiteral("--generate"),
+                                                 QStringLiteral("orvel:%1:10.232.1.1").arg(applyOrvel)}));
+    // Each to its own address in 10.232.8.0, where nothing answers; the
+    // simulated devices stay where they are, so every run finds them again.
+    const QString mask = QStringLiteral("255.255.224.0");
+    const QString gateway = QStringLiteral("10.232.31.254");
+    QString plan = QStringLiteral("family,serial,ip,mask,gateway\n");
+    QList<QStringList> sets;
+    for (int k = 1; k <= applyTavik; ++k) {
+        const QString serial = QStringLiteral("TV%1").arg(k, 6, 10, QLatin1Char('0'));
+        const QString ip = QStringLiteral("10.232.8.%1").arg(k);
+        plan += QStringLiteral("tavik,%1,%2,%3,%4\n").arg(serial, ip, mask, gateway);
+        sets.append({QStringLiteral("set"), QStringLiteral("tavik"), serial, QStringLiteral("--ip"), ip, QStringLiteral("--mask"),
+                     mask, QStringLiteral("--gateway"), gateway});
+    }
+    for (int k = 1; k <= applyOrvel; ++k) {
+        // As scan lists it, in hexadecimal.
+        const QString serial = QString::number(k, 16);
+        const QString ip = QStringLiteral("10.232.9.%1").arg(k);
+        plan += QStringLiteral("orveldevs,%1,%2,%3,%4\n").arg(serial, ip, mask, gateway);
+        sets.append({QStringLiteral("set"), QStringLiteral("orveldevs"), QStringLiteral("10.232.1.%1").arg(k),
+                     QStringLiteral("--serial"), serial, QStringLiteral("--ip"), ip, QStringLiteral("--mask"), mask,
+                     QStringLiteral("--gateway"), gateway});
+    }
+    const QString planFile = home.filePath(QStringLiteral("plan250.csv"));
+    QFile file(planFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(plan.toUtf8());
+    file.close();
+
+    double result = 0;
+    if (apply) {
+        result = timedRun({QStringLiteral("apply"), planFile, QStringLiteral("--seconds"),
+                           QString::number(applySearchMs / 1000), QStringLiteral("--log"), QProcess::nullDevice()});
+        QVERIFY(result > 0);
+    } else {
+        result = applySearchMs;
+        for (const QStringList &set : std::as_const(sets)) {
+            const double ms = timedRun(set + QStringList{QStringLiteral("--log"), QProcess::nullDevice()});
+            QVERIFY(ms > 0);
+            result += ms;
+        }
+    }
+    simulator.terminate();
+    simulator.waitForFinished(5000);
+    // Its last lines are this run's, not the next one's ready line.
+    simulator.readAll();
+    std::printf("%s, %d devices: %s ms\n", qPrintable(tag), applyTavik + applyOrvel, qPrintable(QString::number(result)));
+    std::fflush(stdout);
+    measured.insert(tag, result);
+    QTest::setBenchmarkResult(result, QTest::WalltimeMilliseconds);
 }
 
 int main(int argc, char *argv[])

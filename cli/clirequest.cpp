@@ -16,6 +16,8 @@ constexpr int maximumSeconds = 3600;
 // Two searches: one lost reply on a busy network is not a vanished device.
 constexpr int defaultMissed = 2;
 constexpr int maximumMissed = 1000;
+// apply's search only has to hear the planned devices, which answer at once.
+constexpr int applySearchSeconds = 3;
 
 // "old, new, tavik or orveldevs": every family's name, in search order.
 QString familyChoices()
@@ -30,8 +32,10 @@ QString familyChoices()
 
 struct Options
 {
-    QCommandLineOption seconds{QStringLiteral("seconds"), CliParser::tr("Search for N seconds (1 to 3600, default %1).")
-                                                              .arg(SearchLoop::defaultMs / 1000),
+    QCommandLineOption seconds{QStringLiteral("seconds"),
+                               CliParser::tr("Search for N seconds (1 to 3600, default %1; apply: %2).")
+                                   .arg(SearchLoop::defaultMs / 1000)
+                                   .arg(applySearchSeconds),
                                QStringLiteral("N")};
     QCommandLineOption family{QStringLiteral("family"),
                               CliParser::tr("Search only this family: %1 (repeatable).").arg(familyChoices()),
@@ -50,8 +54,9 @@ struct Options
                               CliParser::tr("Also probe this unicast or directed-broadcast address (repeatable)."),
                               QStringLiteral("ADDRESS")};
     QCommandLineOption networkInterface{QStringLiteral("interface"),
-                                 CliParser::tr("scan, watch, set tavik: search only through this network interface: "
-                                               "its name, readable name or one of its addresses (repeatable)."),
+                                 CliParser::tr("scan, watch, set tavik, apply: search only through this network "
+                                               "interface: its name, readable name or one of its addresses "
+                                               "(repeatable)."),
                                  QStringLiteral("NAME")};
     QCommandLineOption automatic{QStringLiteral("automatic"), CliParser::tr("set: obtain the address automatically.")};
     QCommandLineOption ip{QStringLiteral("ip"), CliParser::tr("set: the fixed IP address."), QStringLiteral("A")};
@@ -65,6 +70,12 @@ struct Options
                                CliParser::tr("set orveldevs: connect without first looking which devices answer from "
                                              "ADDRESS. Where several share the address, the settings reach whichever "
                                              "answers the connection first, which may be the wrong device.")};
+    QCommandLineOption dryRun{QStringLiteral("dry-run"),
+                              CliParser::tr("apply: check the plan and print it; send nothing but the search's probes.")};
+    QCommandLineOption verify{QStringLiteral("verify"),
+                              CliParser::tr("apply: afterwards, search again for up to S seconds until every written "
+                                            "device answers from its new address."),
+                              QStringLiteral("S")};
     QCommandLineOption log{QStringLiteral("log"), CliParser::tr("Write log lines to FILE instead of the program's log."),
                            QStringLiteral("FILE")};
 };
@@ -91,19 +102,28 @@ void setUp(QCommandLineParser &parser, const Options &options)
         "  set orveldevs ADDRESS [--serial S | --no-check] (--automatic | --ip A --mask M --gateway G)\n"
         "      Give a device new network settings. Before connecting, set orveldevs searches for 2 s for\n"
         "      OrvelDevs devices at ADDRESS and refuses when more than one answers from it.\n"
+        "  apply PLAN [--dry-run] [--verify S] [--seconds N] [--format table|json] [--interface NAME]...\n"
+        "      Give many devices new network settings from a CSV plan with the columns family (tavik or\n"
+        "      orveldevs), serial, ip (an address or automatic), mask and gateway (empty with automatic), and\n"
+        "      optionally mac. Searches for N s (default 3), checks the whole plan, then writes one device\n"
+        "      after another as set does. Nothing is written when a row is refused: two rows with one\n"
+        "      address, an address another device answers from, a device planned twice, or an OrvelDevs\n"
+        "      device on an address it shares.\n"
         "\n"
-        "Exit status: 0 success (scan: at least one device; compare: no difference); 1 nothing found, no answer in\n"
-        "time or no connection (compare: the lists differ); 2 bad usage or an unreadable list; 3 the device\n"
-        "answered with an error; 4 no usable network interface; 5 set orveldevs: more than one device, or not\n"
-        "the device with --serial, answers from ADDRESS (nothing was sent); 130 interrupted."));
+        "Exit status: 0 success (scan: at least one device; compare: no difference; apply: every row applied,\n"
+        "and verified with --verify); 1 nothing found, no answer in time or no connection (compare: the lists\n"
+        "differ; apply: a row not found, failed or not verified); 2 bad usage, an unreadable list or a malformed\n"
+        "plan; 3 the device answered with an error; 4 no usable network interface; 5 set orveldevs: more than one\n"
+        "device, or not the device with --serial, answers from ADDRESS (nothing was sent); apply: the checks\n"
+        "refused the plan (nothing was sent); 130 interrupted (apply: after the device in progress)."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({options.seconds, options.family, options.format, options.all, options.target, options.missed,
                        options.networkInterface, options.automatic, options.ip, options.mask, options.gateway,
-                       options.serial, options.noCheck, options.log});
+                       options.serial, options.noCheck, options.dryRun, options.verify, options.log});
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 CliParser::tr("scan, watch, compare, interfaces, get or set, and its arguments."),
+                                 CliParser::tr("scan, watch, compare, interfaces, get, set or apply, and its arguments."),
                                  QStringLiteral("command [arguments]"));
 }
 
@@ -248,7 +268,7 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
 
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty()) {
-        *error = tr("no command given (scan, watch, compare, interfaces, get or set); see --help");
+        *error = tr("no command given (scan, watch, compare, interfaces, get, set or apply); see --help");
         return false;
     }
     const QString command = positional.first();
@@ -263,6 +283,7 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
     const QList<const QCommandLineOption *> setOptions = {&options.automatic, &options.ip, &options.mask,
                                                          &options.gateway};
     const QList<const QCommandLineOption *> addressCheckOptions = {&options.serial, &options.noCheck};
+    const QList<const QCommandLineOption *> applyOptions = {&options.dryRun, &options.verify};
     auto refuseOptions = [&](const QList<const QCommandLineOption *> &foreign) {
         for (const QCommandLineOption *option : foreign) {
             if (parser.isSet(*option)) {
@@ -280,7 +301,7 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
             *error = tr("%1 takes no arguments: %2").arg(command, positional.at(1));
             return false;
         }
-        if (!refuseOptions(setOptions) || !refuseOptions(addressCheckOptions)
+        if (!refuseOptions(setOptions) || !refuseOptions(addressCheckOptions) || !refuseOptions(applyOptions)
             || !refuseOptions(watch ? scanOnlyOptions : watchOnlyOptions))
             return false;
         if (!parseSearch(parser, options, request, error))
@@ -304,7 +325,7 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
     if (command == QLatin1String("compare")) {
         request->command = CliRequest::Command::Compare;
         if (!refuseOptions(setOptions) || !refuseOptions(searchOptions) || !refuseOptions(addressCheckOptions)
-            || !refuseOptions({&options.networkInterface}))
+            || !refuseOptions({&options.networkInterface}) || !refuseOptions(applyOptions))
             return false;
         if (positional.size() != 3) {
             *error = tr("usage: compare OLD NEW");
@@ -327,7 +348,8 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
             *error = tr("interfaces takes no arguments: %1").arg(positional.at(1));
             return false;
         }
-        if (!refuseOptions(searchOptions) || !refuseOptions(setOptions) || !refuseOptions(addressCheckOptions))
+        if (!refuseOptions(searchOptions) || !refuseOptions(setOptions) || !refuseOptions(addressCheckOptions)
+            || !refuseOptions(applyOptions))
             return false;
         if (parser.isSet(options.format)) {
             const QString format = parser.value(options.format);
@@ -347,7 +369,7 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
     if (command == QLatin1String("get")) {
         request->command = CliRequest::Command::Get;
         if (!refuseOptions(scanOptions) || !refuseOptions(setOptions) || !refuseOptions(addressCheckOptions)
-            || !refuseOptions({&options.networkInterface}))
+            || !refuseOptions({&options.networkInterface}) || !refuseOptions(applyOptions))
             return false;
         if (positional.size() != 2) {
             *error = tr("usage: get ADDRESS");
@@ -363,8 +385,53 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
         return true;
     }
 
+    if (command == QLatin1String("apply")) {
+        request->command = CliRequest::Command::Apply;
+        if (!refuseOptions(setOptions) || !refuseOptions(addressCheckOptions)
+            || !refuseOptions({&options.family, &options.all, &options.target, &options.missed}))
+            return false;
+        if (positional.size() != 2) {
+            *error = tr("usage: apply PLAN [--dry-run] [--verify S]");
+            return false;
+        }
+        request->planFile = positional.at(1);
+        request->seconds = applySearchSeconds;
+        if (parser.isSet(options.seconds) && !parseSeconds(parser.value(options.seconds), &request->seconds)) {
+            *error = tr("--seconds needs a whole number from 1 to %1: %2")
+                         .arg(maximumSeconds)
+                         .arg(parser.value(options.seconds));
+            return false;
+        }
+        if (parser.isSet(options.format)) {
+            const QString format = parser.value(options.format);
+            if (format == QLatin1String("table"))
+                request->format = CliRequest::Format::Table;
+            else if (format == QLatin1String("json"))
+                request->format = CliRequest::Format::Json;
+            else {
+                *error = tr("unknown format for apply: %1 (table or json)").arg(format);
+                return false;
+            }
+        }
+        request->dryRun = parser.isSet(options.dryRun);
+        if (parser.isSet(options.verify)) {
+            if (request->dryRun) {
+                *error = tr("--verify has nothing to verify after --dry-run");
+                return false;
+            }
+            if (!parseSeconds(parser.value(options.verify), &request->verifySeconds)) {
+                *error = tr("--verify needs a whole number of seconds from 1 to %1: %2")
+                             .arg(maximumSeconds)
+                             .arg(parser.value(options.verify));
+                return false;
+            }
+        }
+        takeInterfaces(parser, options, request);
+        return true;
+    }
+
     if (command == QLatin1String("set")) {
-        if (!refuseOptions(scanOptions))
+        if (!refuseOptions(scanOptions) || !refuseOptions(applyOptions))
             return false;
         if (positional.size() != 3) {
             *error = tr("usage: set tavik SERIAL ... or set orveldevs ADDRESS ...");
@@ -425,7 +492,7 @@ bool CliParser::parse(const QStringList &arguments, CliRequest *request, QString
         return parseSettings(parser, options, request, error);
     }
 
-    *error = tr("unknown command: %1 (scan, watch, compare, interfaces, get or set)").arg(command);
+    *error = tr("unknown command: %1 (scan, watch, compare, interfaces, get, set or apply)").arg(command);
     return false;
 }
 

@@ -10,7 +10,7 @@
 // What one command line asks for, checked before anything is sent.
 struct CliRequest
 {
-    enum class Command { Help, Version, Scan, Watch, Compare, Get, SetTavik, SetOrvelDevs, Interfaces };
+    enum class Command { Help, Version, Scan, Watch, Compare, Get, SetTavik, SetOrvelDevs, Interfaces, Apply };
     enum class Format { Table, Json, Csv };
 
     Command command = Command::Help;
@@ -43,6 +43,11 @@ struct CliRequest
     QString ipAddress;
     QString subnetMask;
     QString gateway;
+
+    // apply: the plan file, and what to do with it
+    QString planFile;
+    bool dryRun = false;
+    int verifySeconds = 0;  // 0: no verification
 
     QString logFile;  // empty: the program's own log
 };

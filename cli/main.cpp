@@ -1,3 +1,4 @@
+#include "applycommand.h"
 #include "clirequest.h"
 #include "comparecommand.h"
 #include "console.h"
@@ -44,6 +45,13 @@ int main(int argc, char *argv[])
     if (request.command == CliRequest::Command::Compare)
         return CompareCommand::run(request);
 
+    // A malformed plan sends nothing, not even a probe.
+    QList<AddressPlan::Row> plan;
+    if (request.command == CliRequest::Command::Apply && !ApplyCommand::readPlan(request.planFile, &plan, &error)) {
+        Console::errLine(error);
+        return ExitStatus::badUsage;
+    }
+
     if (request.logFile.isEmpty())
         Logger::init();
     else
@@ -51,7 +59,7 @@ int main(int argc, char *argv[])
 
     // The commands that broadcast: through the chosen interfaces, or none.
     if (request.command == CliRequest::Command::Scan || request.command == CliRequest::Command::Watch
-        || request.command == CliRequest::Command::SetTavik
+        || request.command == CliRequest::Command::SetTavik || request.command == CliRequest::Command::Apply
         || request.command == CliRequest::Command::Interfaces) {
         QStringList warnings;
         const int status = InterfacesCommand::resolve(&request, &error, &warnings);
@@ -79,6 +87,12 @@ int main(int argc, char *argv[])
         QObject::connect(watch, &WatchCommand::finished, &app, &QCoreApplication::exit, Qt::QueuedConnection);
         QTimer::singleShot(0, watch, &WatchCommand::start);
         command = watch;
+    } else if (request.command == CliRequest::Command::Apply) {
+        auto *apply = new ApplyCommand(request, plan, &app);
+        QObject::connect(&interrupts, &QuitSignalCatcher::quitRequested, apply, &ApplyCommand::interrupt);
+        QObject::connect(apply, &ApplyCommand::finished, &app, &QCoreApplication::exit, Qt::QueuedConnection);
+        QTimer::singleShot(0, apply, &ApplyCommand::start);
+        command = apply;
     } else {
         auto *setup = new SetupCommand(request, &app);
         QObject::connect(&interrupts, &QuitSignalCatcher::quitRequested, setup, &SetupCommand::interrupt);

@@ -314,7 +314,9 @@ void SetupCommand::succeed(const QString &line)
     done = true;
     if (confirmationTimer)
         confirmationTimer->stop();
-    Console::outLine(line);
+    if (!reportsOnly)
+        Console::outLine(line);
+    emit ended(ExitStatus::success, line);
     emit finished(ExitStatus::success);
 }
 
@@ -323,6 +325,8 @@ void SetupCommand::fail(int exitStatus, const QString &line)
     done = true;
     if (confirmationTimer)
         confirmationTimer->stop();
-    Console::errLine(line);
+    if (!reportsOnly)
+        Console::errLine(line);
+    emit ended(exitStatus, line);
     emit finished(exitStatus);
 }

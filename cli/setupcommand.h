@@ -22,11 +22,16 @@ public:
     explicit SetupCommand(const CliRequest &request, QObject *parent = nullptr);
 
     void start();
+    // The outcome goes to `ended` alone, not to the console: apply writes
+    // its own table of them.
+    void setReportOnly(bool reportOnly) { reportsOnly = reportOnly; }
 
 public slots:
     void interrupt();
 
 signals:
+    // With the line that says how it ended, before `finished`.
+    void ended(int exitStatus, const QString &line);
     void finished(int exitStatus);
 
 private:
@@ -56,4 +61,5 @@ private:
     QString writeAddress;  // where config.set goes: the address the device reports
     quint64 orvelRequest = 0;  // the request under way; a late outcome of an earlier one is not ours
     bool done = false;
+    bool reportsOnly = false;
 };

@@ -236,20 +236,21 @@ bool RecordReader::readJson(const QByteArray &document, QList<Row> *rows, int *e
     return true;
 }
 
-bool RecordReader::readCsv(const QByteArray &document, QList<Row> *rows, int *errorLine, QString *error)
+bool RecordReader::splitCsv(const QString &text, CsvText form, QList<QStringList> *records, QList<int> *recordLines,
+                            int *errorLine, QString *error, QChar separator)
 {
-    // RFC 4180 as RecordWriter writes it: quoted fields hold commas and
-    // doubled quotes, never a line break or another control character (those
-    // are escapes), and a carriage return only ends a line. A line feed alone
-    // ends one too: the file may have passed a tool that changes line ends.
-    const QString text = QString::fromUtf8(document);
-    QList<QStringList> records;
-    QList<int> recordLines;
+    // RFC 4180: quoted fields hold commas and doubled quotes; a carriage
+    // return only ends a line. A line feed alone ends one too: the file may
+    // have passed a tool that changes line ends. A list as the writer writes
+    // it holds no line break or other control character in a field (those
+    // are escapes); a spreadsheet may put line breaks and tabs in a quoted cell.
+    const bool cellsMayBreak = form == CsvText::Spreadsheet;
     QStringList fields;
     QString field;
     bool quoted = false;
     bool fieldWasQuoted = false;
     int line = 1;
+    int recordStart = 1;
     int quoteLine = 0;
     const auto fail = [&](const QString &reason) {
         *errorLine = line;
@@ -260,8 +261,8 @@ bool RecordReader::readCsv(const QByteArray &document, QList<Row> *rows, int *er
         fields.append(field);
         // A blank line holds no record.
         if (!(fields.size() == 1 && fields.first().isEmpty() && !fieldWasQuoted)) {
-            records.append(fields);
-            recordLines.append(line);
+            records->append(fields);
+            recordLines->append(recordStart);
         }
         fields.clear();
         field.clear();
@@ -276,7 +277,13 @@ bool RecordReader::readCsv(const QByteArray &document, QList<Row> *rows, int *er
         }
         if (c == u'\n' && !quoted) {
             endRecord();
-            ++line;
+            recordStart = ++line;
+            continue;
+        }
+        if (quoted && cellsMayBreak && (c == u'\n' || c == u'\r' || c == u'\t')) {
+            if (c == u'\n')
+                ++line;
+            field += c;
             continue;
         }
         if (RecordWriter::shownAsEscape(c.unicode())) {
@@ -304,7 +311,7 @@ bool RecordReader::readCsv(const QByteArray &document, QList<Row> *rows, int *er
             quoted = true;
             fieldWasQuoted = true;
             quoteLine = line;
-        } else if (c == u',') {
+        } else if (c == separator) {
             fields.append(field);
             field.clear();
             fieldWasQuoted = false;
@@ -321,6 +328,15 @@ bool RecordReader::readCsv(const QByteArray &document, QList<Row> *rows, int *er
     }
     if (!field.isEmpty() || !fields.isEmpty() || fieldWasQuoted)
         endRecord();
+    return true;
+}
+
+bool RecordReader::readCsv(const QByteArray &document, QList<Row> *rows, int *errorLine, QString *error)
+{
+    QList<QStringList> records;
+    QList<int> recordLines;
+    if (!splitCsv(QString::fromUtf8(document), CsvText::List, &records, &recordLines, errorLine, error))
+        return false;
     if (records.isEmpty())
         return true;
 

@@ -30,6 +30,17 @@ public:
     // device, with the reason in *error and its line in *errorLine.
     static bool read(const QByteArray &document, QList<Row> *rows, int *errorLine, QString *error);
 
+    // What a CSV field may hold: a list as RecordWriter writes it (no raw
+    // control character), or a spreadsheet's cells (line breaks and tabs
+    // inside quotes).
+    enum class CsvText { List, Spreadsheet };
+    // The records of an RFC 4180 text (no byte order mark), each with the
+    // line it begins on, from 1; a blank line holds none. False with the
+    // reason and its line for a text that is not CSV. Spreadsheets in
+    // locales with a decimal comma separate their fields with semicolons.
+    static bool splitCsv(const QString &text, CsvText form, QList<QStringList> *records, QList<int> *recordLines,
+                         int *errorLine, QString *error, QChar separator = u',');
+
 private:
     static bool readCsv(const QByteArray &document, QList<Row> *rows, int *errorLine, QString *error);
     static bool readJson(const QByteArray &document, QList<Row> *rows, int *errorLine, QString *error);

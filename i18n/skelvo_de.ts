@@ -17,6 +17,93 @@
     </message>
 </context>
 <context>
+    <name>AddressPlan</name>
+    <message>
+        <source>unknown family %1 (tavik or orveldevs)</source>
+        <translation>unbekannte Familie %1 (tavik oder orveldevs)</translation>
+    </message>
+    <message>
+        <source>the serial number is empty</source>
+        <translation>die Seriennummer ist leer</translation>
+    </message>
+    <message>
+        <source>a Tavik serial number is printable ASCII without a comma: %1</source>
+        <translation>eine Tavik-Seriennummer besteht aus druckbaren ASCII-Zeichen ohne Komma: %1</translation>
+    </message>
+    <message>
+        <source>not a MAC address (six bytes in hex): %1</source>
+        <translation>keine MAC-Adresse (sechs Bytes hexadezimal): %1</translation>
+    </message>
+    <message>
+        <source>mask and gateway stay empty with automatic addressing</source>
+        <translation>Maske und Gateway bleiben bei automatischer Adressvergabe leer</translation>
+    </message>
+    <message>
+        <source>not an IPv4 address or &quot;automatic&quot;: %1</source>
+        <translation>weder eine IPv4-Adresse noch „automatic“: %1</translation>
+    </message>
+    <message>
+        <source>not a subnet mask (four numbers 0-255, ones then zeros): %1</source>
+        <translation>keine Subnetzmaske (vier Zahlen 0-255, erst Einsen, dann Nullen): %1</translation>
+    </message>
+    <message>
+        <source>the gateway is not an IPv4 address: %1</source>
+        <translation>das Gateway ist keine IPv4-Adresse: %1</translation>
+    </message>
+    <message>
+        <source>%1 is the network&apos;s own address or its broadcast address with mask %2</source>
+        <translation>%1 ist mit der Maske %2 die Adresse des Netzes selbst oder seine Broadcast-Adresse</translation>
+    </message>
+    <message>
+        <source>the gateway %1 is outside the network of %2 with mask %3</source>
+        <translation>das Gateway %1 liegt außerhalb des Netzes von %2 mit der Maske %3</translation>
+    </message>
+    <message>
+        <source>the plan is empty: it needs a header row and a row per device</source>
+        <translation>der Plan ist leer: er braucht eine Kopfzeile und eine Zeile je Gerät</translation>
+    </message>
+    <message>
+        <source>the header names the column &quot;%1&quot; twice</source>
+        <translation>der Kopf nennt die Spalte „%1“ zweimal</translation>
+    </message>
+    <message>
+        <source>the header has no &quot;%1&quot; column (family, serial, ip, mask, gateway; mac may follow)</source>
+        <translation>der Kopf hat keine Spalte „%1“ (family, serial, ip, mask, gateway; mac darf folgen)</translation>
+    </message>
+    <message>
+        <source>the plan has a header but no device</source>
+        <translation>der Plan hat einen Kopf, aber kein Gerät</translation>
+    </message>
+    <message>
+        <source>%1 fields where the header has %2</source>
+        <translation>%1 Felder, wo der Kopf %2 hat</translation>
+    </message>
+    <message>
+        <source>%1 devices carry this serial number: %2; give the row its MAC address</source>
+        <translation>%1 Geräte tragen diese Seriennummer: %2; geben Sie der Zeile ihre MAC-Adresse</translation>
+    </message>
+    <message>
+        <source>the device is planned twice: also on line %1</source>
+        <translation>das Gerät ist zweimal geplant: auch in Zeile %1</translation>
+    </message>
+    <message>
+        <source>line %1 gives %2 too</source>
+        <translation>Zeile %1 vergibt %2 ebenfalls</translation>
+    </message>
+    <message>
+        <source>%1 is this computer&apos;s own address</source>
+        <translation>%1 ist eine Adresse dieses Computers</translation>
+    </message>
+    <message>
+        <source>%1 answers from %2 already</source>
+        <translation>%1 antwortet bereits unter %2</translation>
+    </message>
+    <message>
+        <source>%1 devices answer from %2, its current address: %3; a connection there may reach another device</source>
+        <translation>%1 Geräte antworten unter %2, seiner jetzigen Adresse: %3; eine Verbindung dorthin kann ein anderes Gerät erreichen</translation>
+    </message>
+</context>
+<context>
     <name>AlsoSearchAt</name>
     <message>
         <source>&amp;Also search at…</source>
@@ -60,6 +147,114 @@
     <message>
         <source>&amp;Remove</source>
         <translation>&amp;Entfernen</translation>
+    </message>
+</context>
+<context>
+    <name>ApplyCommand</name>
+    <message>
+        <source>%1: cannot read the plan: %2</source>
+        <translation>%1: der Plan kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>%1:%2: %3; nothing was sent</source>
+        <extracomment>A malformed plan: &quot;plan.csv:4: not a subnet mask ...&quot;.</extracomment>
+        <translation>%1:%2: %3; es wurde nichts gesendet</translation>
+    </message>
+    <message>
+        <source>Searching: %1 s left</source>
+        <translation>Suche: noch %1 s</translation>
+    </message>
+    <message>
+        <source>Verifying: %1 of %2 answer from their new addresses, %3 s left</source>
+        <translation>Prüfung: %1 von %2 antworten unter ihren neuen Adressen, noch %3 s</translation>
+    </message>
+    <message>
+        <source>Applying: %1 of %2</source>
+        <translation>Einstellen: %1 von %2</translation>
+    </message>
+    <message>
+        <source>LINE</source>
+        <translation>ZEILE</translation>
+    </message>
+    <message>
+        <source>FAMILY</source>
+        <translation>FAMILIE</translation>
+    </message>
+    <message>
+        <source>SERIAL</source>
+        <translation>SERIENNUMMER</translation>
+    </message>
+    <message>
+        <source>MAC ADDRESS</source>
+        <translation>MAC-ADRESSE</translation>
+    </message>
+    <message>
+        <source>IP ADDRESS</source>
+        <translation>IP-ADRESSE</translation>
+    </message>
+    <message>
+        <source>NEW</source>
+        <translation>NEU</translation>
+    </message>
+    <message>
+        <source>RESULT</source>
+        <translation>ERGEBNIS</translation>
+    </message>
+    <message>
+        <source>VERIFIED</source>
+        <translation>GEPRÜFT</translation>
+    </message>
+    <message>
+        <source>NOTE</source>
+        <translation>HINWEIS</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>ja</translation>
+    </message>
+    <message>
+        <source>no</source>
+        <translation>nein</translation>
+    </message>
+    <message>
+        <source>not heard in the search</source>
+        <translation>bei der Suche nicht gehört</translation>
+    </message>
+    <message>
+        <source>takes effect when the device restarts</source>
+        <translation>wirkt, wenn das Gerät neu startet</translation>
+    </message>
+    <message>
+        <source>the device restarts</source>
+        <translation>das Gerät startet neu</translation>
+    </message>
+    <message>
+        <source>Plan refused: %1 of %2 rows; nothing was sent.</source>
+        <translation>Plan abgelehnt: %1 von %2 Zeilen; es wurde nichts gesendet.</translation>
+    </message>
+    <message>
+        <source>Dry run: %1 of %2 rows found; nothing was sent.</source>
+        <translation>Probelauf: %1 von %2 Zeilen gefunden; es wurde nichts gesendet.</translation>
+    </message>
+    <message>
+        <source>%1 of %2 rows applied</source>
+        <translation>%1 von %2 Zeilen eingestellt</translation>
+    </message>
+    <message>
+        <source>, %1 not found</source>
+        <translation>, %1 nicht gefunden</translation>
+    </message>
+    <message>
+        <source>, %1 failed</source>
+        <translation>, %1 fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>, %1 skipped</source>
+        <translation>, %1 übersprungen</translation>
+    </message>
+    <message>
+        <source>, %1 of %2 verified</source>
+        <translation>, %1 von %2 bestätigt</translation>
     </message>
 </context>
 <context>
@@ -247,10 +442,6 @@
 <context>
     <name>CliParser</name>
     <message>
-        <source>Search for N seconds (1 to 3600, default %1).</source>
-        <translation>N Sekunden lang suchen (1 bis 3600, Vorgabe %1).</translation>
-    </message>
-    <message>
         <source>Search only this family: %1 (repeatable).</source>
         <translation>Nur diese Familie suchen: %1 (wiederholbar).</translation>
     </message>
@@ -376,8 +567,40 @@
         <translation>--serial braucht die Prüfung, die --no-check auslässt</translation>
     </message>
     <message>
-        <source>scan, watch, set tavik: search only through this network interface: its name, readable name or one of its addresses (repeatable).</source>
-        <translation>scan, watch, set tavik: nur über diese Netzwerkschnittstelle suchen: ihr Name, ihr lesbarer Name oder eine ihrer Adressen (wiederholbar).</translation>
+        <source>%1 takes no arguments: %2</source>
+        <translation>%1 nimmt keine Argumente: %2</translation>
+    </message>
+    <message>
+        <source>watch prints events as json or table, not csv</source>
+        <translation>watch gibt Ereignisse als json oder table aus, nicht als csv</translation>
+    </message>
+    <message>
+        <source>--missed needs a whole number from 1 to %1: %2</source>
+        <translation>--missed braucht eine ganze Zahl von 1 bis %1: %2</translation>
+    </message>
+    <message>
+        <source>usage: compare OLD NEW</source>
+        <translation>Aufruf: compare OLD NEW</translation>
+    </message>
+    <message>
+        <source>compare prints a table or json, not csv</source>
+        <translation>compare gibt eine Tabelle oder json aus, nicht csv</translation>
+    </message>
+    <message>
+        <source>Search for N seconds (1 to 3600, default %1; apply: %2).</source>
+        <translation>N Sekunden lang suchen (1 bis 3600, Vorgabe %1; apply: %2).</translation>
+    </message>
+    <message>
+        <source>scan, watch, set tavik, apply: search only through this network interface: its name, readable name or one of its addresses (repeatable).</source>
+        <translation>scan, watch, set tavik, apply: nur über diese Netzwerkschnittstelle suchen: ihr Name, ihr lesbarer Name oder eine ihrer Adressen (wiederholbar).</translation>
+    </message>
+    <message>
+        <source>apply: check the plan and print it; send nothing but the search&apos;s probes.</source>
+        <translation>apply: den Plan prüfen und ausgeben; nichts senden außer den Anfragen der Suche.</translation>
+    </message>
+    <message>
+        <source>apply: afterwards, search again for up to S seconds until every written device answers from its new address.</source>
+        <translation>apply: danach bis zu S Sekunden lang wieder suchen, bis jedes eingestellte Gerät unter seiner neuen Adresse antwortet.</translation>
     </message>
     <message>
         <source>Finds devices of every Skelvo family on every IPv4 network and sets up Tavik and OrvelDevs devices.
@@ -399,11 +622,20 @@ Commands:
   set orveldevs ADDRESS [--serial S | --no-check] (--automatic | --ip A --mask M --gateway G)
       Give a device new network settings. Before connecting, set orveldevs searches for 2 s for
       OrvelDevs devices at ADDRESS and refuses when more than one answers from it.
+  apply PLAN [--dry-run] [--verify S] [--seconds N] [--format table|json] [--interface NAME]...
+      Give many devices new network settings from a CSV plan with the columns family (tavik or
+      orveldevs), serial, ip (an address or automatic), mask and gateway (empty with automatic), and
+      optionally mac. Searches for N s (default 3), checks the whole plan, then writes one device
+      after another as set does. Nothing is written when a row is refused: two rows with one
+      address, an address another device answers from, a device planned twice, or an OrvelDevs
+      device on an address it shares.
 
-Exit status: 0 success (scan: at least one device; compare: no difference); 1 nothing found, no answer in
-time or no connection (compare: the lists differ); 2 bad usage or an unreadable list; 3 the device
-answered with an error; 4 no usable network interface; 5 set orveldevs: more than one device, or not
-the device with --serial, answers from ADDRESS (nothing was sent); 130 interrupted.</source>
+Exit status: 0 success (scan: at least one device; compare: no difference; apply: every row applied,
+and verified with --verify); 1 nothing found, no answer in time or no connection (compare: the lists
+differ; apply: a row not found, failed or not verified); 2 bad usage, an unreadable list or a malformed
+plan; 3 the device answered with an error; 4 no usable network interface; 5 set orveldevs: more than one
+device, or not the device with --serial, answers from ADDRESS (nothing was sent); apply: the checks
+refused the plan (nothing was sent); 130 interrupted (apply: after the device in progress).</source>
         <translation>Findet Geräte jeder Skelvo-Familie in jedem IPv4-Netz und stellt Tavik- und OrvelDevs-Geräte ein.
 
 Befehle:
@@ -423,44 +655,49 @@ Befehle:
   set orveldevs ADDRESS [--serial S | --no-check] (--automatic | --ip A --mask M --gateway G)
       Einem Gerät neue Netzwerkeinstellungen geben. Vor dem Verbinden sucht set orveldevs 2 s lang nach
       OrvelDevs-Geräten unter ADDRESS und verweigert, wenn mehr als eines dort antwortet.
+  apply PLAN [--dry-run] [--verify S] [--seconds N] [--format table|json] [--interface NAME]...
+      Vielen Geräten neue Netzwerkeinstellungen aus einem CSV-Plan geben, mit den Spalten family (tavik
+      oder orveldevs), serial, ip (eine Adresse oder automatic), mask und gateway (leer bei automatic) und
+      wahlweise mac. Sucht N s lang (Vorgabe 3), prüft den ganzen Plan und stellt dann ein Gerät nach dem
+      anderen ein, wie set es tut. Es wird nichts eingestellt, wenn eine Zeile abgelehnt wird: zwei Zeilen
+      mit einer Adresse, eine Adresse, unter der ein anderes Gerät antwortet, ein zweimal geplantes Gerät
+      oder ein OrvelDevs-Gerät auf einer Adresse, die es teilt.
 
-Rückgabewert: 0 Erfolg (scan: mindestens ein Gerät; compare: kein Unterschied); 1 nichts gefunden, keine
-Antwort in der Zeit oder keine Verbindung (compare: die Listen unterscheiden sich); 2 falscher Aufruf oder
-eine unlesbare Liste; 3 das Gerät antwortete mit einem Fehler; 4 keine nutzbare Netzwerkschnittstelle;
-5 set orveldevs: mehr als ein Gerät oder nicht das Gerät von --serial antwortet unter ADDRESS (es wurde
-nichts gesendet); 130 abgebrochen.</translation>
+Rückgabewert: 0 Erfolg (scan: mindestens ein Gerät; compare: kein Unterschied; apply: jede Zeile
+eingestellt, mit --verify auch bestätigt); 1 nichts gefunden, keine Antwort in der Zeit oder keine
+Verbindung (compare: die Listen unterscheiden sich; apply: eine Zeile nicht gefunden, fehlgeschlagen oder
+nicht bestätigt); 2 falscher Aufruf, eine unlesbare Liste oder ein fehlerhafter Plan; 3 das Gerät
+antwortete mit einem Fehler; 4 keine nutzbare Netzwerkschnittstelle; 5 set orveldevs: mehr als ein Gerät
+oder nicht das Gerät von --serial antwortet unter ADDRESS (es wurde nichts gesendet); apply: die Prüfung
+hat den Plan abgelehnt (es wurde nichts gesendet); 130 abgebrochen (apply: nach dem Gerät in Arbeit).</translation>
     </message>
     <message>
-        <source>scan, watch, compare, interfaces, get or set, and its arguments.</source>
-        <translation>scan, watch, compare, interfaces, get oder set und ihre Argumente.</translation>
+        <source>scan, watch, compare, interfaces, get, set or apply, and its arguments.</source>
+        <translation>scan, watch, compare, interfaces, get, set oder apply und ihre Argumente.</translation>
     </message>
     <message>
-        <source>no command given (scan, watch, compare, interfaces, get or set); see --help</source>
-        <translation>kein Befehl angegeben (scan, watch, compare, interfaces, get oder set); siehe --help</translation>
+        <source>no command given (scan, watch, compare, interfaces, get, set or apply); see --help</source>
+        <translation>kein Befehl angegeben (scan, watch, compare, interfaces, get, set oder apply); siehe --help</translation>
     </message>
     <message>
-        <source>%1 takes no arguments: %2</source>
-        <translation>%1 nimmt keine Argumente: %2</translation>
+        <source>usage: apply PLAN [--dry-run] [--verify S]</source>
+        <translation>Aufruf: apply PLAN [--dry-run] [--verify S]</translation>
     </message>
     <message>
-        <source>watch prints events as json or table, not csv</source>
-        <translation>watch gibt Ereignisse als json oder table aus, nicht als csv</translation>
+        <source>unknown format for apply: %1 (table or json)</source>
+        <translation>unbekanntes Format für apply: %1 (table oder json)</translation>
     </message>
     <message>
-        <source>--missed needs a whole number from 1 to %1: %2</source>
-        <translation>--missed braucht eine ganze Zahl von 1 bis %1: %2</translation>
+        <source>--verify has nothing to verify after --dry-run</source>
+        <translation>--verify hat nach --dry-run nichts zu prüfen</translation>
     </message>
     <message>
-        <source>usage: compare OLD NEW</source>
-        <translation>Aufruf: compare OLD NEW</translation>
+        <source>--verify needs a whole number of seconds from 1 to %1: %2</source>
+        <translation>--verify braucht eine ganze Zahl Sekunden von 1 bis %1: %2</translation>
     </message>
     <message>
-        <source>compare prints a table or json, not csv</source>
-        <translation>compare gibt eine Tabelle oder json aus, nicht csv</translation>
-    </message>
-    <message>
-        <source>unknown command: %1 (scan, watch, compare, interfaces, get or set)</source>
-        <translation>unbekannter Befehl: %1 (scan, watch, compare, interfaces, get oder set)</translation>
+        <source>unknown command: %1 (scan, watch, compare, interfaces, get, set or apply)</source>
+        <translation>unbekannter Befehl: %1 (scan, watch, compare, interfaces, get, set oder apply)</translation>
     </message>
 </context>
 <context>

@@ -142,3 +142,5 @@ at_most_ms "(h) 5000 devices at once: largest stall, ms" "$(value burst 'largest
 echo "    5000 devices at once: all rows listed after     $(value burst 'all rows listed') ms (median of five)"
 at_most_ms "(h) window applying and verifying 250 devices: stall, ms" "$(value assignAddresses '')" 50
 figure "(g) skelvo-cli watch, 2000 devices: RSS growth, KiB" "$(value watchSoak '')" 1024
+at_most "(i) apply, 250 devices / search + single sets" "$(value apply250 'apply')" \
+    "$(value apply250 'search and single sets')" 1.5

@@ -124,13 +124,13 @@ void AssignAddressesDlg::proposeInputs()
         const quint32 mask = maskOf(network.prefixLength);
         const quint32 address = network.address.toIPv4Address();
         ui->lineMask->setText(addressText(mask));
-        if (const quint32 first = AddressPlan::firstFree(address, mask, heard, own))
+        if (const quint32 first = AssignmentPlan::firstFree(address, mask, heard, own))
             ui->lineFirst->setText(addressText(first));
         return;
     }
 }
 
-bool AssignAddressesDlg::readInputs(AddressPlan::Input *read) const
+bool AssignAddressesDlg::readInputs(AssignmentPlan::Input *read) const
 {
     read->automatic = ui->radioAuto->isChecked();
     if (read->automatic)
@@ -156,7 +156,7 @@ void AssignAddressesDlg::updatePreview()
     for (IpAddressEdit *editor : {ui->lineFirst, ui->lineMask, ui->lineGateway})
         editor->setEnabled(!automatic);
 
-    AddressPlan::Input read;
+    AssignmentPlan::Input read;
     const bool complete = readInputs(&read);
     if (!automatic && AddressRules::isAddress(AddressRules::editorText(ui->lineFirst->text()))
         && AddressRules::isMask(AddressRules::editorText(ui->lineMask->text()))) {
@@ -168,21 +168,21 @@ void AssignAddressesDlg::updatePreview()
     }
 
     input = read;
-    QList<AddressPlan::Row> rows;
+    QList<AssignmentPlan::Row> rows;
     if (complete) {
-        rows = AddressPlan::plan(selected, heard, own, read);
+        rows = AssignmentPlan::plan(selected, heard, own, read);
     } else {
         // The refusals that do not depend on the numbers still show.
-        AddressPlan::Input automaticInput;
+        AssignmentPlan::Input automaticInput;
         automaticInput.automatic = true;
-        rows = AddressPlan::plan(selected, heard, own, automaticInput);
+        rows = AssignmentPlan::plan(selected, heard, own, automaticInput);
     }
     bool anyToWrite = false;
     for (qsizetype i = 0; i < planned.size(); ++i) {
         planned[i].plan = rows.at(i);
         if (!complete && !automatic)
             planned[i].plan.newAddress.clear();
-        anyToWrite = anyToWrite || planned.at(i).plan.refusal == AddressPlan::Refusal::None;
+        anyToWrite = anyToWrite || planned.at(i).plan.refusal == AssignmentPlan::Refusal::None;
         showRow(planned.at(i));
     }
     ui->pushApply->setEnabled(anyToWrite);
@@ -190,8 +190,8 @@ void AssignAddressesDlg::updatePreview()
 
 QString AssignAddressesDlg::stateText(const Row &row) const
 {
-    if (row.plan.refusal != AddressPlan::Refusal::None)
-        return AddressPlan::refusalText(row.plan);
+    if (row.plan.refusal != AssignmentPlan::Refusal::None)
+        return AssignmentPlan::refusalText(row.plan);
     const QString &target = row.plan.newAddress;
     switch (row.check) {
     case Check::Answers:
@@ -233,7 +233,7 @@ void AssignAddressesDlg::showRow(const Row &row)
     item->setText(MacColumn, shown(device.macAddress));
     item->setText(CurrentColumn, shown(device.ipAddress));
     QString next;
-    if (row.plan.refusal == AddressPlan::Refusal::None)
+    if (row.plan.refusal == AssignmentPlan::Refusal::None)
         next = input.automatic ? tr("Automatic") : row.plan.newAddress;
     item->setText(NewColumn, next);
     item->setText(StateColumn, stateText(row));
@@ -252,7 +252,7 @@ void AssignAddressesDlg::apply()
     updatePreview();
     queue.clear();
     for (qsizetype i = 0; i < planned.size(); ++i) {
-        if (planned.at(i).plan.refusal == AddressPlan::Refusal::None)
+        if (planned.at(i).plan.refusal == AssignmentPlan::Refusal::None)
             queue.append(i);
     }
     if (queue.isEmpty())
@@ -366,7 +366,7 @@ void AssignAddressesDlg::onDataReady(const BaseDeviceInfo &info)
     for (Row &row : planned) {
         if (row.check != Check::Waiting && row.check != Check::NotHeard)
             continue;
-        if (!AddressPlan::sameDevice(row.plan.device, info))
+        if (!AssignmentPlan::sameDevice(row.plan.device, info))
             continue;
         if (!input.automatic && address != row.plan.newAddress)
             continue;
@@ -464,8 +464,8 @@ QByteArray AssignAddressesDlg::report() const
     QByteArray out = header.join(u',').toUtf8() + "\r\n";
     for (const Row &row : planned) {
         const BaseDeviceInfo &device = row.plan.device;
-        const bool toWrite = row.plan.refusal == AddressPlan::Refusal::None;
-        QString result = row.plan.refusal != AddressPlan::Refusal::None ? AddressPlan::refusalText(row.plan)
+        const bool toWrite = row.plan.refusal == AssignmentPlan::Refusal::None;
+        QString result = row.plan.refusal != AssignmentPlan::Refusal::None ? AssignmentPlan::refusalText(row.plan)
                          : row.outcome == Outcome::Written
                              ? (device.deviceType == DeviceType::Tavik
                                     ? tr("Confirmed: takes effect when the device restarts")

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "addressplan.h"
+#include "assignmentplan.h"
 #include "basedeviceinfo.h"
 #include "linkconfig.h"
 #include "outsidenetworks.h"
@@ -40,7 +40,7 @@ public:
 
     struct Row
     {
-        AddressPlan::Row plan;
+        AssignmentPlan::Row plan;
         Outcome outcome = Outcome::None;
         QString error;
         Check check = Check::None;
@@ -64,7 +64,7 @@ private:
     enum class Phase { Editing, Applying, Checking, Done };
 
     void proposeInputs();
-    bool readInputs(AddressPlan::Input *input) const;
+    bool readInputs(AssignmentPlan::Input *input) const;
     void updatePreview();
     void showRow(const Row &row);
     QString stateText(const Row &row) const;
@@ -90,7 +90,7 @@ private:
     QList<BaseDeviceInfo> heard;
     QList<WorkstationNetwork> networks;
     QList<quint32> own;
-    AddressPlan::Input input;
+    AssignmentPlan::Input input;
     QList<Row> planned;
 
     Phase phase = Phase::Editing;

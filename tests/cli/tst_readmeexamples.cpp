@@ -1,10 +1,13 @@
+#include "addressplan.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 // The README's skelvo-cli examples, run by the shell as a reader copies them,
-// with skelvo-cli replaced by a function that writes down its arguments.
+// with skelvo-cli replaced by a function that writes down its arguments, and
+// its plan read as apply reads it.
 namespace {
 
 // The indented code block that follows the paragraph beginning with lead.
@@ -32,42 +35,70 @@ class TestReadmeExamples : public QObject
     Q_OBJECT
 
 private slots:
-    void spreadsheetLoop_data();
-    void spreadsheetLoop();
+    void spreadsheetPlan_data();
+    void spreadsheetPlan();
+    void applyCommands();
+
+private:
+    static QString readme();
 };
 
-void TestReadmeExamples::spreadsheetLoop_data()
+QString TestReadmeExamples::readme()
 {
-    QTest::addColumn<QByteArray>("lineEnd");
-    QTest::addRow("saved with CR LF, as spreadsheets do") << QByteArray("\r\n");
-    QTest::addRow("saved with LF") << QByteArray("\n");
+    QFile file(qEnvironmentVariable("SKELVO_README"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
 }
 
-void TestReadmeExamples::spreadsheetLoop()
+void TestReadmeExamples::spreadsheetPlan_data()
+{
+    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::addColumn<QByteArray>("bom");
+    QTest::addRow("saved with CR LF and a BOM, as spreadsheets do") << QByteArray("\r\n") << QByteArray("\xEF\xBB\xBF");
+    QTest::addRow("saved with LF") << QByteArray("\n") << QByteArray();
+}
+
+// The example plan, saved as a spreadsheet would save it, is a plan apply
+// reads: the rows and values a reader expects.
+void TestReadmeExamples::spreadsheetPlan()
 {
     QFETCH(QByteArray, lineEnd);
-    QFile file(qEnvironmentVariable("SKELVO_README"));
-    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
-    const QString loop = exampleAfter(QString::fromUtf8(file.readAll()), QStringLiteral("Giving forty Tavik units"));
-    QVERIFY2(loop.contains(QLatin1String("tavik-addresses.csv")) && loop.contains(QLatin1String("skelvo-cli set tavik")),
-             qPrintable(loop));
+    QFETCH(QByteArray, bom);
+    const QString plan = exampleAfter(readme(), QStringLiteral("Giving forty boxes"));
+    QVERIFY2(plan.startsWith(QLatin1String("family,serial,ip,mask,gateway")), qPrintable(plan));
 
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    QFile csv(folder.filePath(QStringLiteral("tavik-addresses.csv")));
-    QVERIFY(csv.open(QIODevice::WriteOnly));
-    csv.write("TV000031,10.20.30.41" + lineEnd + "TV000032,10.20.30.42" + lineEnd);
-    csv.close();
+    QList<AddressPlan::Row> rows;
+    int line = 0;
+    QString error;
+    QVERIFY2(AddressPlan::read(bom + plan.toUtf8().replace("\n", lineEnd) + lineEnd, &rows, &line, &error),
+             qPrintable(QStringLiteral("%1: %2").arg(line).arg(error)));
+    QStringList read;
+    for (const AddressPlan::Row &row : std::as_const(rows)) {
+        read.append(QStringLiteral("%1 %2 %3 %4 %5 %6")
+                        .arg(row.line)
+                        .arg(row.family)
+                        .arg(row.serial, row.automatic ? QStringLiteral("automatic") : row.ip, row.mask, row.gateway));
+    }
+    QCOMPARE(read, (QStringList{QStringLiteral("2 2 TV000031 10.20.30.41 255.255.255.0 10.20.30.1"),
+                                QStringLiteral("3 2 TV000032 10.20.30.42 255.255.255.0 10.20.30.1"),
+                                QStringLiteral("4 3 2A 10.20.30.43 255.255.255.0 10.20.30.1"),
+                                QStringLiteral("5 3 2B automatic  ")}));
+}
 
+// The commands run as the shell runs them: a dry run, then the apply.
+void TestReadmeExamples::applyCommands()
+{
+    const QString commands = exampleAfter(readme(), QStringLiteral("A dry run first"));
     QProcess shell;
-    shell.setWorkingDirectory(folder.path());
-    shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("skelvo-cli() { printf '<%s>' \"$@\"; echo; }\n") + loop});
+    shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("skelvo-cli() { printf '<%s>' \"$@\"; echo; }\n") + commands});
     QVERIFY(shell.waitForFinished(10000));
     QCOMPARE(shell.exitCode(), 0);
     QCOMPARE(shell.readAllStandardError(), QByteArray());
-    QCOMPARE(shell.readAllStandardOutput(),
-             QByteArray("<set><tavik><TV000031><--ip><10.20.30.41><--mask><255.255.255.0><--gateway><10.20.30.1>\n"
-                        "<set><tavik><TV000032><--ip><10.20.30.42><--mask><255.255.255.0><--gateway><10.20.30.1>\n"));
+    QCOMPARE(shell.readAllStandardOutput(), QByteArray("<apply><plan.csv><--dry-run>\n<apply><plan.csv><--verify><60>\n"));
+    // And the same words in a Windows console.
+    const QString windows = exampleAfter(readme(), QStringLiteral("The same in a Windows console"));
+    QCOMPARE(QString(windows).replace(QLatin1String("skelvo-cli.exe"), QLatin1String("skelvo-cli")), commands);
 }
 
 QTEST_GUILESS_MAIN(TestReadmeExamples)

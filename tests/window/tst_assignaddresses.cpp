@@ -1,4 +1,4 @@
-#include "addressplan.h"
+#include "assignmentplan.h"
 #include "assignaddressesdlg.h"
 #include "devicelist.h"
 #include "ipaddressedit.h"
@@ -43,20 +43,20 @@ quint32 ip(const char *text)
     return QHostAddress(QLatin1String(text)).toIPv4Address();
 }
 
-AddressPlan::Input fixed(const char *first, const char *mask, const char *gateway)
+AssignmentPlan::Input fixed(const char *first, const char *mask, const char *gateway)
 {
-    AddressPlan::Input input;
+    AssignmentPlan::Input input;
     input.first = ip(first);
     input.mask = ip(mask);
     input.gateway = ip(gateway);
     return input;
 }
 
-QStringList newAddresses(const QList<AddressPlan::Row> &rows)
+QStringList newAddresses(const QList<AssignmentPlan::Row> &rows)
 {
     QStringList addresses;
-    for (const AddressPlan::Row &row : rows)
-        addresses << (row.refusal == AddressPlan::Refusal::None ? row.newAddress : QStringLiteral("refused"));
+    for (const AssignmentPlan::Row &row : rows)
+        addresses << (row.refusal == AssignmentPlan::Refusal::None ? row.newAddress : QStringLiteral("refused"));
     return addresses;
 }
 
@@ -146,7 +146,7 @@ void tst_AssignAddresses::numbering()
         if (record.serialNumber != QLatin1String("TVS"))
             selected << record;
     }
-    const QList<AddressPlan::Row> rows = AddressPlan::plan(
+    const QList<AssignmentPlan::Row> rows = AssignmentPlan::plan(
         selected, heard, own, fixed(first.toLatin1().constData(), mask.toLatin1().constData(), gateway.toLatin1().constData()));
     QCOMPARE(newAddresses(rows), expected);
 }
@@ -195,7 +195,7 @@ void tst_AssignAddresses::proposedNetworkAndFirstFreeAddress()
     QCOMPARE(dialog.findChild<IpAddressEdit *>(QStringLiteral("lineMask"))->text(), QStringLiteral("255.255.255.0"));
     QCOMPARE(dialog.findChild<IpAddressEdit *>(QStringLiteral("lineFirst"))->text(), QStringLiteral("192.168.10.3"));
     QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("labelNetwork"))->text(), QStringLiteral("Network 192.168.10.0/24"));
-    QCOMPARE(AddressPlan::firstFree(ip("192.168.10.5"), ip("255.255.255.0"), heard, {ip("192.168.10.3")}),
+    QCOMPARE(AssignmentPlan::firstFree(ip("192.168.10.5"), ip("255.255.255.0"), heard, {ip("192.168.10.3")}),
              ip("192.168.10.4"));
 }
 

@@ -1,4 +1,4 @@
-#include "addressplan.h"
+#include "assignmentplan.h"
 
 #include "addressconflicts.h"
 #include "addressrules.h"
@@ -9,7 +9,7 @@
 #include <QMultiHash>
 #include <QSet>
 
-namespace AddressPlan {
+namespace AssignmentPlan {
 
 namespace {
 
@@ -160,4 +160,4 @@ QString refusalText(const Row &row)
     return QString();
 }
 
-} // namespace AddressPlan
+} // namespace AssignmentPlan

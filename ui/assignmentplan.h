@@ -8,7 +8,7 @@
 // New addresses for several devices at once: counted up from a first
 // address, past every address that is taken, and the devices that cannot be
 // given one with the reason.
-namespace AddressPlan {
+namespace AssignmentPlan {
 
 struct Input
 {
@@ -52,4 +52,4 @@ bool sameDevice(const BaseDeviceInfo &a, const BaseDeviceInfo &b);
 // The reason as the preview shows it.
 QString refusalText(const Row &row);
 
-} // namespace AddressPlan
+} // namespace AssignmentPlan
