@@ -4,6 +4,7 @@
 # runs in the workstation namespace. With a display, Skelvo opens on it and
 # the demo ends when you close the window; without one, it runs under Xvfb and
 # saves a screenshot of the main window (default docs/screenshots/main-window.png).
+# SKELVO_DEMO_LANGUAGE=de shows it in German.
 # Needs root for the network lab; removes everything it made.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,23 +28,16 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 lab_up || exit 1
 
-lab_dev "$build/tools/devsim/devsim" \
-    --device 'family=old,ip=10.232.0.21,name=Boiler%20room,serial=OLD-0042,fw=4.20,mac=00:20:4a:12:0b:7c' \
-    --device 'family=old,ip=10.232.0.22,name=Chiller%202,serial=OLD-0043,fw=4.21,mac=00:20:4a:12:0b:7d' \
-    --device 'family=new,ip=10.232.0.31,name=SENSOR-T1,serial=NP0815,fw=2.05,mac=00:1a:2b:3c:4d:5e' \
-    --device 'family=new,ip=10.232.0.32,name=GATE-B,serial=NP0816,fw=2.10,mac=00:1a:2b:3c:4d:5f' \
-    --device 'family=tavik,ip=10.232.0.41,name=Tavik-TX4,serial=TX41007,fw=1.07' \
-    --device 'family=tavik,ip=10.232.0.42,name=Tavik-TX8,serial=TX81002,fw=1.12' \
-    --device 'family=orvel,ip=10.232.0.51,name=Pump%20station%20north,serial=42,fw=1.a,mac=70:b3:d5:01:02:03,ipmode=0,netmask=255.255.255.0,gateway=10.232.0.1' \
-    --device 'family=orvel,ip=10.232.0.52,name=Valve%20bank%20%C3%BC,serial=43,fw=1.c,mac=70:b3:d5:01:02:04' \
-    > /dev/null &
+. "$root/scripts/demo-devices.sh"
+lab_dev "$build/tools/devsim/devsim" "${demo_devices[@]}" > /dev/null &
 
 home=$build/demo-home
 mkdir -p "$home"
 # ip netns exec and env exec into Skelvo, so a background job's pid is Skelvo's.
 run_skelvo() {
     exec ip netns exec "$LAB_WS" env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
-        DISPLAY="$1" ${XAUTHORITY:+XAUTHORITY="$XAUTHORITY"} "$build/app/Skelvo"
+        DISPLAY="$1" ${XAUTHORITY:+XAUTHORITY="$XAUTHORITY"} \
+        ${SKELVO_DEMO_LANGUAGE:+LANGUAGE="$SKELVO_DEMO_LANGUAGE" LANG="$SKELVO_DEMO_LANGUAGE.UTF-8"} "$build/app/Skelvo"
 }
 
 if [ -n "${DISPLAY:-}" ] && [ -z "${SKELVO_DEMO_HEADLESS:-}" ]; then

@@ -33,12 +33,12 @@ ip -n "$LAB_DEV" addr add 10.231.0.21/32 dev lo || exit 1
 ip -n "$LAB_DEV" addr add 10.231.0.22/32 dev lo || exit 1
 
 lab_dev "$build/tools/devsim/devsim" --quiet \
-    --device 'family=orvel,ip=10.232.0.100,name=Pump%20station,serial=1,fw=1.a,mac=70:b3:d5:01:02:01' \
-    --device 'family=orvel,ip=10.232.0.100,name=Pump%20station,serial=2,fw=1.a,mac=70:b3:d5:01:02:02,shared=yes' \
-    --device 'family=orvel,ip=10.232.0.100,name=Pump%20station,serial=3,fw=1.a,mac=70:b3:d5:01:02:03,shared=yes' \
-    --device 'family=tavik,ip=10.232.0.100,name=Tavik-TX4,serial=TX41007,fw=1.07' \
-    --device 'family=old,ip=10.231.0.21,name=Boiler%20room,serial=OLD-0042,fw=4.20,mac=00:20:4a:12:0b:7c' \
-    --device 'family=new,ip=10.231.0.22,name=SENSOR-T1,serial=NP0815,fw=2.05,mac=00:1a:2b:3c:4d:5e' \
+    --device 'family=orvel,ip=10.231.0.170,name=Pump%20station,serial=1,fw=1.a,mac=70:b3:d5:01:02:01' \
+    --device 'family=orvel,ip=10.231.0.170,name=Pump%20station,serial=2,fw=1.a,mac=70:b3:d5:01:02:02,shared=yes' \
+    --device 'family=orvel,ip=10.231.0.170,name=Pump%20station,serial=3,fw=1.a,mac=70:b3:d5:01:02:03,shared=yes' \
+    --device 'family=tavik,ip=10.231.0.170,name=Tavik-TX4,serial=TX41007,fw=1.07' \
+    --device 'family=old,ip=10.231.0.131,name=Boiler%20room,serial=OLD-0042,fw=4.20,mac=00:20:4a:12:0b:7c' \
+    --device 'family=new,ip=10.231.0.141,name=SENSOR-T1,serial=NP0815,fw=2.05,mac=00:1a:2b:3c:4d:5e' \
     --device 'family=tavik,ip=10.232.0.41,name=Tavik-TX8,serial=TX81002,fw=1.12' \
     > /dev/null &
 

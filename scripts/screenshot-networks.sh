@@ -33,8 +33,8 @@ lab_name_workstation_interface eth0 || exit 1
 lab_add_second_link wlan0 || exit 1
 
 lab_dev "$build/tools/devsim/devsim" --quiet \
-    --device 'family=tavik,ip=10.232.0.41,name=Tavik-TX4,serial=TX41007,fw=1.07' \
-    --device 'family=orvel,ip=10.232.0.51,name=Pump%20station%20north,serial=42,fw=1.a,mac=70:b3:d5:01:02:03' \
+    --device 'family=tavik,ip=10.231.0.151,name=Tavik-TX4,serial=TX41007,fw=1.07' \
+    --device 'family=orvel,ip=10.231.0.161,name=Pump%20station%20north,serial=42,fw=1.a,mac=70:b3:d5:01:02:03' \
     > /dev/null &
 lab_dev2 "$build/tools/devsim/devsim" --quiet \
     --device 'family=new,ip=10.236.0.254,name=SENSOR-T1,serial=NP0815,fw=2.05,mac=00:1a:2b:3c:4d:5e' \

@@ -36,15 +36,8 @@ lab_add_second_address || exit 1
 
 # The window's watch adds and removes devices through this pipe.
 mkfifo -m 600 "$homes/control"
-lab_dev "$build/tools/devsim/devsim" --quiet --control \
-    --device 'family=old,ip=10.232.0.21,name=Boiler%20room,serial=OLD-0042,fw=4.20,mac=00:20:4a:12:0b:7c' \
-    --device 'family=old,ip=10.232.0.22,name=Chiller%202,serial=OLD-0043,fw=4.21,mac=00:20:4a:12:0b:7d' \
-    --device 'family=new,ip=10.232.0.31,name=SENSOR-T1,serial=NP0815,fw=2.05,mac=00:1a:2b:3c:4d:5e' \
-    --device 'family=new,ip=10.232.0.32,name=GATE-B,serial=NP0816,fw=2.10,mac=00:1a:2b:3c:4d:5f' \
-    --device 'family=tavik,ip=10.232.0.41,name=Tavik-TX4,serial=TX41007,fw=1.07' \
-    --device 'family=tavik,ip=10.232.0.42,name=Tavik-TX8,serial=TX81002,fw=1.12' \
-    --device 'family=orvel,ip=10.232.0.51,name=Pump%20station%20north,serial=42,fw=1.a,mac=70:b3:d5:01:02:03' \
-    --device 'family=orvel,ip=10.232.0.52,name=Valve%20bank%20%C3%BC,serial=43,fw=1.c,mac=70:b3:d5:01:02:04' \
+. "$root/scripts/demo-devices.sh"
+lab_dev "$build/tools/devsim/devsim" --quiet --control "${demo_devices[@]}" \
     < "$homes/control" > /dev/null &
 # Held open, so devsim's commands do not end when one writer closes it.
 exec 3> "$homes/control"

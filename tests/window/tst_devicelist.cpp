@@ -283,12 +283,16 @@ void tst_DeviceList::firstRunLayout()
     QVERIFY(header->sectionSize(0) >= view->sizeHintForColumn(0));
     QFont bold = tree->font();
     bold.setBold(true);
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        tree->topLevelItem(i)->setData(0, Qt::FontRole, bold);
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        for (int c = 0; c < tree->columnCount(); ++c)
+            tree->topLevelItem(i)->setData(c, Qt::FontRole, bold);
+    }
     // The widest address a later search may bring, too.
     QVERIFY(header->sectionSize(0) > QFontMetrics(bold).horizontalAdvance(QStringLiteral("255.255.255.255")));
-    QVERIFY2(header->sectionSize(0) >= view->sizeHintForColumn(0),
-             qPrintable(QStringLiteral("%1 < %2").arg(header->sectionSize(0)).arg(view->sizeHintForColumn(0))));
+    for (int c : {0, 4}) {  // the address, and the MAC address of one length
+        QVERIFY2(header->sectionSize(c) >= view->sizeHintForColumn(c),
+                 qPrintable(QStringLiteral("column %1: %2 < %3").arg(c).arg(header->sectionSize(c)).arg(view->sizeHintForColumn(c))));
+    }
 }
 
 void tst_DeviceList::readableRows()

@@ -187,14 +187,14 @@ int main(int argc, char *argv[])
         return 1;
     }
     window.findChild<QCheckBox *>(QStringLiteral("checkKeepSearching"))->click();
-    control.write("add family=orvel,ip=10.232.0.53,name=Dosing%20pump%20east,serial=44,fw=1.c,mac=70:b3:d5:01:02:05\n"
-                  "remove tavik 10.232.0.42\n");
+    control.write("add family=orvel,ip=10.231.0.163,name=Dosing%20pump%20east,serial=46,fw=1.c,mac=70:b3:d5:01:02:07\n"
+                  "remove tavik 10.231.0.152\n");
     control.flush();
     const auto greyed = [tree](const QString &ip) {
         const QList<QTreeWidgetItem *> rows = tree->findItems(ip, Qt::MatchExactly, 0);
         return !rows.isEmpty() && rows.first()->data(0, Qt::ForegroundRole).isValid();
     };
-    if (!waitFor([&] { return greyed(QStringLiteral("10.232.0.42")) && !tree->findItems(QStringLiteral("10.232.0.53"), Qt::MatchExactly, 0).isEmpty(); },
+    if (!waitFor([&] { return greyed(QStringLiteral("10.231.0.152")) && !tree->findItems(QStringLiteral("10.231.0.163"), Qt::MatchExactly, 0).isEmpty(); },
                  40000)) {
         QTextStream(stderr) << "the watched list did not show the change" << Qt::endl;
         return 1;
