@@ -27,6 +27,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 lab_up || exit 1
+# The status line names the interface searched: a name as a workstation has.
+lab_name_workstation_interface eth0 || exit 1
 
 . "$root/scripts/demo-devices.sh"
 lab_dev "$build/tools/devsim/devsim" "${demo_devices[@]}" > /dev/null &
@@ -50,8 +52,8 @@ xvfb_up 1024x768 || exit 1
 display=$XVFB_DISPLAY
 (run_skelvo "$display") &
 app=$!
-# The devices answer within milliseconds; give the bar time to move.
-sleep 4
+# The picture after the first search (8 s): the columns fit what it found.
+sleep 10
 mkdir -p "$(dirname "$shot")"
 window=$(DISPLAY=$display xwininfo -root -tree | awk '/"Skelvo ver\. [0-9.]+"/ {print $1; exit}')
 if [ -n "$window" ] && DISPLAY=$display import -window "$window" "$shot"; then

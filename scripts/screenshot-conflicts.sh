@@ -28,9 +28,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 lab_up || exit 1
-# Two boxes answer from inside the workstation's network.
-ip -n "$LAB_DEV" addr add 10.231.0.21/32 dev lo || exit 1
-ip -n "$LAB_DEV" addr add 10.231.0.22/32 dev lo || exit 1
+# The status line names the interface searched: a name as a workstation has.
+lab_name_workstation_interface eth0 || exit 1
 
 lab_dev "$build/tools/devsim/devsim" --quiet \
     --device 'family=orvel,ip=10.231.0.170,name=Pump%20station,serial=1,fw=1.a,mac=70:b3:d5:01:02:01' \

@@ -46,9 +46,9 @@ const QString headerStateKey = QStringLiteral("TreeWidget/headerState");
 const QString oneRowPerDeviceKey = QStringLiteral("TreeWidget/oneRowPerDevice");
 const QString keepSearchingKey = QStringLiteral("MainWindow/keepSearching");
 
-// Room for the five column titles and typical rows; smaller screens get
-// what they have.
-constexpr QSize firstRunSize(800, 450);
+// Room for the six column titles and typical rows, in German too; smaller
+// screens get what they have.
+constexpr QSize firstRunSize(880, 450);
 
 // How long the window lists arrived records before it lets its event loop
 // run again: thousands that come at once would otherwise freeze it.

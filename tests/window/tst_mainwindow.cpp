@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QStandardPaths>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -446,10 +447,12 @@ void tst_MainWindow::layoutRestoredAcrossRuns()
         return child.exitCode() == 0 ? child.readAllStandardOutput() : QByteArray("failed");
     };
     // The first run makes the name column wide enough for a typical name.
-    static const QRegularExpression firstRun(QStringLiteral("^size 800x450 serial-at 2 name-width (\\d+) sort 0 1\n$"));
+    static const QRegularExpression firstRun(QStringLiteral("^size (\\d+)x450 serial-at 2 name-width (\\d+) sort 0 1\n$"));
     const QRegularExpressionMatch first = firstRun.match(QString::fromLatin1(run(QStringLiteral("--report-layout"))));
     QVERIFY(first.hasMatch());
-    QVERIFY(first.captured(1).toInt() >= QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Pump station north")));
+    // 880 pixels wide, or the screen's width where it is smaller.
+    QCOMPARE(first.captured(1).toInt(), qMin(880, QGuiApplication::primaryScreen()->availableGeometry().width()));
+    QVERIFY(first.captured(2).toInt() >= QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Pump station north")));
     QCOMPARE(run(QStringLiteral("--save-layout")), QByteArray("size 812x431 serial-at 0 name-width 207 sort 3 0\n"));
     QCOMPARE(run(QStringLiteral("--report-layout")), QByteArray("size 812x431 serial-at 0 name-width 207 sort 3 0\n"));
     QSettings ini(home.path() + QStringLiteral("/Orvel Engineering/Skelvo/settings.ini"), QSettings::IniFormat);
