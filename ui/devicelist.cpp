@@ -606,6 +606,13 @@ void DeviceList::fitColumnsToFoundRows()
     }
     if (header->sectionSize(IpColumn) < widestAddressWidth())
         header->resizeSection(IpColumn, widestAddressWidth());
+    // A MAC address has one length: room for it in bold too.
+    QFont bold = tree->font();
+    bold.setBold(true);
+    const int margins = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+    const int mac = QFontMetrics(bold).horizontalAdvance(QStringLiteral("DD-DD-DD-DD-DD-DD")) + margins;
+    if (header->sectionSize(MacColumn) < mac)
+        header->resizeSection(MacColumn, mac);
     fittingColumns = false;
     fitPending = false;
 }

@@ -187,7 +187,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     window.findChild<QCheckBox *>(QStringLiteral("checkKeepSearching"))->click();
-    control.write("add family=orvel,ip=10.231.0.163,name=Dosing%20pump%20east,serial=46,fw=1.c,mac=70:b3:d5:01:02:07\n"
+    control.write("add family=orvel,ip=10.231.0.163,name=Dosing%20pump,serial=46,fw=1.c,mac=70:b3:d5:01:02:07\n"
                   "remove tavik 10.231.0.152\n");
     control.flush();
     const auto greyed = [tree](const QString &ip) {
