@@ -177,7 +177,7 @@ void tst_ReceiveBuffer::burstIsReadWhole()
 
     if (!capped && ReceiveBuffer::reportedFor(Lab::workstationAddress(), askedBytes) < 2 * askedBytes)
         QSKIP("This machine's net.core.rmem_max is below the 4 MiB the programs ask for: "
-              "an uncapped burst cannot be had here (see the README's Linux section).");
+              "an uncapped burst cannot be had here (see docs/install.md).");
 
     // With the small buffer a reply is lost whenever another process holds
     // the core for a millisecond or two: the goal is the median of three

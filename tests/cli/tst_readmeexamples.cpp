@@ -5,22 +5,23 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// The README's skelvo-cli examples, run by the shell as a reader copies them,
+// The skelvo-cli page's apply examples (docs/cli.md, linked from the README),
+// run by the shell as a reader copies them,
 // with skelvo-cli replaced by a function that writes down its arguments, and
 // its plan read as apply reads it.
 namespace {
 
 // The indented code block that follows the paragraph beginning with lead.
-QString exampleAfter(const QString &readme, const QString &lead)
+QString exampleAfter(const QString &page, const QString &lead)
 {
-    const qsizetype paragraph = readme.indexOf(lead);
+    const qsizetype paragraph = page.indexOf(lead);
     if (paragraph < 0)
         return QString();
-    const qsizetype blockStart = readme.indexOf(QLatin1String("\n\n    "), paragraph);
+    const qsizetype blockStart = page.indexOf(QLatin1String("\n\n    "), paragraph);
     if (blockStart < 0)
         return QString();
     QStringList lines;
-    for (const QString &line : readme.mid(blockStart + 2).split(u'\n')) {
+    for (const QString &line : page.mid(blockStart + 2).split(u'\n')) {
         if (!line.startsWith(QLatin1String("    ")))
             break;
         lines.append(line.mid(4));
@@ -40,12 +41,12 @@ private slots:
     void applyCommands();
 
 private:
-    static QString readme();
+    static QString cliPage();
 };
 
-QString TestReadmeExamples::readme()
+QString TestReadmeExamples::cliPage()
 {
-    QFile file(qEnvironmentVariable("SKELVO_README"));
+    QFile file(qEnvironmentVariable("SKELVO_CLI_PAGE"));
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     return QString::fromUtf8(file.readAll());
@@ -65,7 +66,7 @@ void TestReadmeExamples::spreadsheetPlan()
 {
     QFETCH(QByteArray, lineEnd);
     QFETCH(QByteArray, bom);
-    const QString plan = exampleAfter(readme(), QStringLiteral("Giving forty boxes"));
+    const QString plan = exampleAfter(cliPage(), QStringLiteral("Giving forty boxes"));
     QVERIFY2(plan.startsWith(QLatin1String("family,serial,ip,mask,gateway")), qPrintable(plan));
 
     QList<AddressPlan::Row> rows;
@@ -89,7 +90,7 @@ void TestReadmeExamples::spreadsheetPlan()
 // The commands run as the shell runs them: a dry run, then the apply.
 void TestReadmeExamples::applyCommands()
 {
-    const QString commands = exampleAfter(readme(), QStringLiteral("A dry run first"));
+    const QString commands = exampleAfter(cliPage(), QStringLiteral("A dry run first"));
     QProcess shell;
     shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("skelvo-cli() { printf '<%s>' \"$@\"; echo; }\n") + commands});
     QVERIFY(shell.waitForFinished(10000));
@@ -97,7 +98,7 @@ void TestReadmeExamples::applyCommands()
     QCOMPARE(shell.readAllStandardError(), QByteArray());
     QCOMPARE(shell.readAllStandardOutput(), QByteArray("<apply><plan.csv><--dry-run>\n<apply><plan.csv><--verify><60>\n"));
     // And the same words in a Windows console.
-    const QString windows = exampleAfter(readme(), QStringLiteral("The same in a Windows console"));
+    const QString windows = exampleAfter(cliPage(), QStringLiteral("The same in a Windows console"));
     QCOMPARE(QString(windows).replace(QLatin1String("skelvo-cli.exe"), QLatin1String("skelvo-cli")), commands);
 }
 
