@@ -34,6 +34,8 @@ lab_name_workstation_interface eth0 || exit 1
 lab_dev "$build/tools/devsim/devsim" "${demo_devices[@]}" > /dev/null &
 
 home=$build/demo-home
+# Each demo is a first run: no layout saved by the one before.
+rm -rf "$home"
 mkdir -p "$home"
 # ip netns exec and env exec into Skelvo, so a background job's pid is Skelvo's.
 run_skelvo() {
