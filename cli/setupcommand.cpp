@@ -7,6 +7,7 @@
 #include "linkconfig.h"
 #include "orveldevs/orveldevsoutcome.h"
 #include "recordwriter.h"
+#include "replyfields.h"
 #include "tavik/tavikworker.h"
 
 #include <QTimer>
@@ -36,16 +37,6 @@ QString typedAddress(const QString &text)
     return AddressRules::editorText(text);
 }
 
-// Devices end a confirmation with a line end, NUL padding or spaces, after
-// the device has applied the settings: the serial number is the text before.
-QString withoutTrailingBlanks(const QString &serialNumber)
-{
-    static const QString blanks = QStringLiteral(" \t\r\n") + QChar(u'\0');
-    qsizetype end = serialNumber.size();
-    while (end > 0 && blanks.contains(serialNumber.at(end - 1)))
-        --end;
-    return serialNumber.left(end);
-}
 } // namespace
 
 SetupCommand::SetupCommand(const CliRequest &request, QObject *parent)
@@ -84,7 +75,7 @@ void SetupCommand::startTavik()
     tavik->setInterfaceChoice(request.interfaceChoice);
     connect(tavik, &BaseDeviceWorker::settingsApplied, this, [this](const QString &serialNumber) {
         // Another device's confirmation is not ours.
-        if (withoutTrailingBlanks(serialNumber) == withoutTrailingBlanks(request.serialNumber))
+        if (ReplyFields::withoutTrailingBlanks(serialNumber) == ReplyFields::withoutTrailingBlanks(request.serialNumber))
             succeed(tr("Tavik %1: settings applied; reboot the device for them to take effect.")
                         .arg(request.serialNumber));
     });

@@ -4,6 +4,7 @@
 #include "addressrules.h"
 #include "recordreader.h"
 #include "recordwriter.h"
+#include "replyfields.h"
 
 #include <QHash>
 #include <QSet>
@@ -34,16 +35,6 @@ bool isSendableTavikSerial(const QString &serial)
 {
     return std::all_of(serial.cbegin(), serial.cend(),
                        [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u','; });
-}
-
-// Devices end their texts with NUL padding or blanks.
-QString withoutTrailingBlanks(const QString &text)
-{
-    static const QString blanks = QStringLiteral(" \t\r\n") + QChar(u'\0');
-    qsizetype end = text.size();
-    while (end > 0 && blanks.contains(text.at(end - 1)))
-        --end;
-    return text.left(end);
 }
 
 QString quoted(const QString &text)
@@ -209,7 +200,7 @@ QString AddressPlan::comparableMac(const QString &mac)
 
 QString AddressPlan::comparableSerial(qint32 family, const QString &serial)
 {
-    QString text = withoutTrailingBlanks(RecordWriter::withoutPadding(serial)).trimmed();
+    QString text = ReplyFields::withoutTrailingBlanks(RecordWriter::withoutPadding(serial)).trimmed();
     if (family != DeviceType::OrvelDevs)
         return text;
     // As a person copies it from a listing or a label.

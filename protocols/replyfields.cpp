@@ -71,4 +71,13 @@ void logFound(const BaseDeviceInfo &info)
              << info.firmwareVersion;
 }
 
+QString withoutTrailingBlanks(const QString &text)
+{
+    static const QString blanks = QStringLiteral(" \t\r\n") + QChar(u'\0');
+    qsizetype end = text.size();
+    while (end > 0 && blanks.contains(text.at(end - 1)))
+        --end;
+    return text.left(end);
+}
+
 } // namespace ReplyFields

@@ -28,4 +28,8 @@ QString hundredths(quint16 value);
 
 void logFound(const BaseDeviceInfo &info);
 
+// Devices end a text with a line end, NUL padding or spaces: the text
+// before them, as a Tavik confirmation's serial number.
+QString withoutTrailingBlanks(const QString &text);
+
 } // namespace ReplyFields

@@ -2,23 +2,9 @@
 
 #include "taviksetupdlg.h"
 #include "tavik/tavikworker.h"
+#include "replyfields.h"
 
 #include <QTimer>
-
-namespace {
-
-// Devices end a confirmation with a line end, NUL padding or spaces.
-QString withoutTrailingBlanks(const QString &text)
-{
-    static const QString blanks = QStringLiteral(" \t\r\n") + QChar(u'\0');
-    qsizetype end = text.size();
-    while (end > 0 && blanks.contains(text.at(end - 1)))
-        --end;
-    return text.left(end);
-}
-
-} // namespace
-
 
 TavikController::TavikController()
 {
@@ -40,7 +26,7 @@ void TavikController::writeQuietly(const BaseDeviceInfo &device, const ConfigPtr
         return;
     }
     quietRequest = request;
-    quietSerial = withoutTrailingBlanks(settings->serialNumber);
+    quietSerial = ReplyFields::withoutTrailingBlanks(settings->serialNumber);
     overdue.remove(quietSerial);
     confirmation->start(confirmationMs);
     emit sendConfigToWorker(config);
@@ -62,7 +48,7 @@ void TavikController::openSetupDialog(QWidget *parent, BaseDeviceInfo info)
 
 void TavikController::SettingsApplied(QString msg)
 {
-    const QString serial = withoutTrailingBlanks(msg);
+    const QString serial = ReplyFields::withoutTrailingBlanks(msg);
     if (quietRequest) {
         // Another device's confirmation is not this write's.
         if (serial == quietSerial) {
