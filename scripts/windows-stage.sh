@@ -208,7 +208,14 @@ boot_prefix() {
     mkdir -p "$p"
     WINEPREFIX=$p ip netns exec "$ns" "$wineserver" -p &&
         WINEPREFIX=$p ip netns exec "$ns" "$wine" wineboot -i >"$p.boot.log" 2>&1 &&
+        unmanaged_windows "$p" "$ns" &&
         wake_prefix "$p" "$ns"
+}
+# Xvfb runs no window manager, and Wine waits up to two seconds for one at
+# every window it shows or hides: the ui tests took minutes for that alone.
+# With Managed=N Wine places every window itself and does not wait.
+unmanaged_windows() {
+    WINEPREFIX=$1 ip netns exec "$2" "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$1.boot.log" 2>&1
 }
 # A prefix's first program waits for Wine's desktop and services and loads
 # Qt's DLLs from disk: done here, not inside a timed test.
