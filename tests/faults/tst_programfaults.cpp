@@ -146,7 +146,7 @@ bool tst_ProgramFaults::everyFamilyProbedAndAnswered(int from)
                 });
             });
         },
-        Faults::answerTimeoutMs);
+        Lab::programFindsMs);
 }
 
 void tst_ProgramFaults::logFolderUnopenable_data()
@@ -247,7 +247,7 @@ void tst_ProgramFaults::corruptSettings()
         QFile file(folder + QStringLiteral("/Skelvo.log"));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     };
-    QTRY_COMPARE_WITH_TIMEOUT(log().count(QStringLiteral(" DEBUG   Found ")), 4, Faults::answerTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(log().count(QStringLiteral(" DEBUG   Found ")), 4, Lab::programFindsMs);
     stopProgram(program);
     QStringList messages;
     for (const QString &line : log().split(QLatin1Char('\n'), Qt::SkipEmptyParts))

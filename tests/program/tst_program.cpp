@@ -76,7 +76,7 @@ void tst_Program::findsEveryFamilyAndShutsDownCleanly()
     QProcess program;
     QVERIFY(Lab::startProgram(program, home.path()));
     // Discovery starts without any user action.
-    QTRY_COMPARE_WITH_TIMEOUT(logText().count(QStringLiteral(" DEBUG   Found ")), 4, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(logText().count(QStringLiteral(" DEBUG   Found ")), 4, Lab::programFindsMs);
     QVERIFY(stopProgram(program));
 
     const QStringList lines = logText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -111,7 +111,7 @@ void tst_Program::layoutSurvivesARestart()
     // A second run appends to the same log and starts from the saved layout.
     QProcess first;
     QVERIFY(Lab::startProgram(first, home.path()));
-    QTRY_VERIFY_WITH_TIMEOUT(logText().contains(QStringLiteral(" DEBUG   Found ")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(logText().contains(QStringLiteral(" DEBUG   Found ")), Lab::programFindsMs);
     QVERIFY(stopProgram(first));
     const QString firstRun = logText();
 
@@ -121,7 +121,7 @@ void tst_Program::layoutSurvivesARestart()
 
     QProcess second;
     QVERIFY(Lab::startProgram(second, home.path()));
-    QTRY_VERIFY_WITH_TIMEOUT(logText().size() > firstRun.size() + 20, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(logText().size() > firstRun.size() + 20, Lab::programFindsMs);
     QVERIFY(stopProgram(second));
     QVERIFY(logText().startsWith(firstRun));
     QCOMPARE(logText().count(QStringLiteral("Search started.")), 2);

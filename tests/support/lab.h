@@ -40,6 +40,9 @@ QString simulatorPath();
 // and settings under `home`, in `environment` otherwise; true once it runs.
 bool startProgram(QProcess &program, const QString &home,
                   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
+// Bounds the wait for what a started program finds: its start alone takes
+// seconds under a sanitizer on a busy machine, and its search lasts 8 s.
+constexpr int programFindsMs = 20000;
 
 // Gives the workstation its second address while it lives.
 class SecondAddress
