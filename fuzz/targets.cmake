@@ -1,5 +1,5 @@
 # Reads fuzz/targets.txt into SKELVO_FUZZ_TARGETS and, for each target,
-# SKELVO_FUZZ_LABELS_<target> and SKELVO_FUZZ_LOCKS_<target>.
+# SKELVO_FUZZ_LABELS_<target>.
 set(skelvo_fuzz_list ${CMAKE_CURRENT_LIST_DIR}/targets.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${skelvo_fuzz_list})
 file(STRINGS ${skelvo_fuzz_list} skelvo_fuzz_lines REGEX "^[A-Za-z]")
@@ -9,14 +9,9 @@ foreach(line ${skelvo_fuzz_lines})
     list(GET fields 0 target)
     list(APPEND SKELVO_FUZZ_TARGETS ${target})
     set(SKELVO_FUZZ_LABELS_${target})
-    set(SKELVO_FUZZ_LOCKS_${target})
     list(LENGTH fields count)
     if(count GREATER 1)
         list(GET fields 1 labels)
         string(REPLACE "," ";" SKELVO_FUZZ_LABELS_${target} "${labels}")
-    endif()
-    if(count GREATER 2)
-        list(GET fields 2 locks)
-        string(REPLACE "," ";" SKELVO_FUZZ_LOCKS_${target} "${locks}")
     endif()
 endforeach()

@@ -25,12 +25,16 @@ lab_up() {
         return 1
     fi
     LAB_ID=$(printf '%x%04x' $(($$ % 4096)) $((RANDOM % 65536)))
+    while [[ " ${LAB_IDS:-} " == *" $LAB_ID "* ]]; do
+        LAB_ID=$(printf '%x%04x' $(($$ % 4096)) $((RANDOM % 65536)))
+    done
     LAB_WS=skelvo-ws-$LAB_ID
     LAB_DEV=skelvo-dev-$LAB_ID
     LAB_EMPTY=skelvo-empty-$LAB_ID
     LAB_WS_IF=skw$LAB_ID
     LAB_DEV_IF=skd$LAB_ID
     LAB_UP=1
+    LAB_IDS="${LAB_IDS:-} $LAB_ID"
 
     ip netns add "$LAB_WS" &&
     ip netns add "$LAB_DEV" &&
@@ -110,12 +114,27 @@ lab_name_workstation_interface() {
     done
 }
 
+# Writes the current lab's description, as the tests read it, to a file that
+# a shell sources; lab_up again then makes another lab beside it.
+lab_describe() {
+    local name
+    for name in SKELVO_LAB_WS SKELVO_LAB_DEV SKELVO_LAB_EMPTY SKELVO_LAB_WS_IF SKELVO_LAB_DEV_IF \
+        SKELVO_LAB_WS_ADDR SKELVO_LAB_WS_ADDR2 SKELVO_LAB_DEV_ADDR SKELVO_LAB_DEVICE_RANGE SKELVO_LAB_INSIDE_RANGE; do
+        echo "export $name=${!name}"
+    done >"$1"
+}
+
+# Removes every lab that lab_up made.
 lab_down() {
     [ "${LAB_UP:-}" = 1 ] || return 0
-    local ns pids
+    local ns pids id
     local signal
-    # A test's routed network (router and far namespaces), if it died with one.
-    local all="$LAB_WS $LAB_DEV $LAB_EMPTY skelvo-rt-$LAB_ID skelvo-far-$LAB_ID skelvo-dev2-$LAB_ID"
+    local all=
+    # With a test's routed network (router and far namespaces), if it died
+    # with one.
+    for id in ${LAB_IDS:-$LAB_ID}; do
+        all="$all skelvo-ws-$id skelvo-dev-$id skelvo-empty-$id skelvo-rt-$id skelvo-far-$id skelvo-dev2-$id"
+    done
     for signal in TERM KILL; do
         for ns in $all; do
             pids=$(ip netns pids "$ns" 2>/dev/null)
@@ -127,6 +146,7 @@ lab_down() {
         ip netns del "$ns" 2>/dev/null
     done
     LAB_UP=0
+    LAB_IDS=
     return 0
 }
 

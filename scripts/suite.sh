@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One run of the test suite: builds with a preset of CMakePresets.json and
-# runs that preset's tests inside a network lab of its own.
+# runs that preset's tests inside network labs of its own (two, so that two
+# lab tests run at a time; SKELVO_LABS_AT_ONCE=1 runs them one by one).
 #   scripts/suite.sh default|asan|tsan [ctest arguments...]
 # A sanitizer preset writes every report, of a test or of any program a test
 # starts, to <build>/sanitizer-reports/; the run prints them and fails on any.
@@ -34,12 +35,26 @@ mkdir -p "$reports"
 . "$root/scripts/lab.sh"
 trap 'lab_down' EXIT
 trap 'exit 130' INT TERM
-lab_up || exit 1
-echo "== $preset: lab $LAB_ID, workstation $LAB_WS, devices $LAB_DEV"
+# Most lab tests wait on timers and devices, so two labs run two of them at a
+# time: ctest hands each lab test one lab (the resource "lab", described in
+# $labs/labs.json) and tests/support/in-lab.sh enters it. Tests without the
+# lab run in the last lab's workstation namespace, beside ctest.
+labs=$build/labs
+rm -rf "$labs"
+mkdir -p "$labs"
+groups=
+for n in $(seq "${SKELVO_LABS_AT_ONCE:-2}"); do
+    lab_up || exit 1
+    lab_describe "$labs/lab$n.env"
+    groups="$groups${groups:+, }{\"id\": \"lab$n\", \"slots\": 1}"
+    echo "== $preset: lab $LAB_ID, workstation $LAB_WS, devices $LAB_DEV"
+done
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"lab": [%s]}]}\n' "$groups" >"$labs/labs.json"
+export SKELVO_LABS=$labs
 
 # In the background, so a signal is handled at once rather than after ctest;
 # lab_down then ends every process left in the namespaces.
-lab_ws ctest --preset "$preset" "$@" &
+lab_ws ctest --preset "$preset" --resource-spec-file "$labs/labs.json" "$@" &
 wait $!
 status=$?
 echo "== $preset: tests done after $(took)"
