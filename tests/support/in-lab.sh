@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs a lab test inside the lab ctest handed it: CTEST_RESOURCE_GROUP_0_LAB
-# names it ("id:b,slots:1"), and $SKELVO_LABS/<id>.env describes it
+# names it ("id:lab2,slots:1"), and $SKELVO_LABS/<id>.env describes it
 # (scripts/suite.sh writes both). Without a lab from ctest it runs where it
 # is, as inside a lab made by hand.
 #   tests/support/in-lab.sh TEST [ARGUMENTS...]
