@@ -105,11 +105,13 @@ void tst_Burst::everyDeviceOfABurstIsListed()
     {
         StallProbe probe;
         QTRY_COMPARE_WITH_TIMEOUT(tree->topLevelItemCount(), devices, 7000);
+        // A fast machine may list the whole burst before the probe's first
+        // tick; that tick then measures the time the burst took.
+        QTRY_VERIFY_WITH_TIMEOUT(probe.tickCount() > 0, 1000);
         largestStall = int(probe.largestGapMs());
         std::printf("%s: %d rows after %lld ms; largest event-loop stall %d ms over %d ticks\n",
                     QTest::currentDataTag(), tree->topLevelItemCount(), clock.elapsed(), largestStall,
                     probe.tickCount());
-        QVERIFY(probe.tickCount() > 0);
     }
 
     // The simulator sent one reply per device to the window's probe.
