@@ -134,6 +134,7 @@ void ScanCommand::finish(int exitStatus)
 
     // Each device's line with what is known of it, the MAC address too.
     QList<BaseDeviceInfo> listed = request.allReplies ? replies : devices.records();
+    DistinctDevices::dropDoubtfulMacAddresses(listed);
     RecordWriter::sortForListing(listed);
     switch (request.format) {
     case CliRequest::Format::Json:

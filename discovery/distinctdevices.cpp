@@ -2,6 +2,8 @@
 
 #include "recordwriter.h"
 
+#include <QSet>
+
 namespace {
 
 QString keyWithoutMac(BaseDeviceInfo info)
@@ -15,18 +17,51 @@ bool hasMac(const BaseDeviceInfo &info)
     return !RecordWriter::withoutPadding(info.macAddress).isEmpty();
 }
 
+// A MAC address of zeros is none of the box's own.
+bool ownMac(const BaseDeviceInfo &info)
+{
+    for (const QChar c : RecordWriter::withoutPadding(info.macAddress)) {
+        if (c != u'0' && c.isLetterOrNumber())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool DistinctDevices::sameDevice(const BaseDeviceInfo &a, const BaseDeviceInfo &b)
 {
-    if (!hasMac(a) || !hasMac(b))
-        return keyWithoutMac(a) == keyWithoutMac(b);
-    return RecordWriter::deviceKey(a) == RecordWriter::deviceKey(b);
+    if (keyWithoutMac(a) != keyWithoutMac(b))
+        return false;
+    if (hasMac(a) && hasMac(b) && RecordWriter::deviceKey(a) != RecordWriter::deviceKey(b))
+        return false;
+    // Where no MAC address names the box, its firmware tells it apart too:
+    // boxes that report zeros may share the rest.
+    if (!ownMac(a) || !ownMac(b))
+        return RecordWriter::withoutPadding(a.firmwareVersion) == RecordWriter::withoutPadding(b.firmwareVersion);
+    return true;
 }
 
 bool DistinctDevices::awaitsMacAddress(const BaseDeviceInfo &reply)
 {
     return reply.deviceType == DeviceType::OldProtocol && !hasMac(reply);
+}
+
+void DistinctDevices::dropDoubtfulMacAddresses(QList<BaseDeviceInfo> &records)
+{
+    // A box listed by its MAC address alone has no firmware version; every
+    // detail answer has one.
+    QSet<QString> shared;
+    for (const BaseDeviceInfo &info : std::as_const(records)) {
+        if (info.deviceType == DeviceType::OldProtocol && info.firmwareVersion.isEmpty() && hasMac(info))
+            shared.insert(info.ipAddress);
+    }
+    if (shared.isEmpty())
+        return;
+    for (BaseDeviceInfo &info : records) {
+        if (info.deviceType == DeviceType::OldProtocol && !info.firmwareVersion.isEmpty() && shared.contains(info.ipAddress))
+            info.macAddress.clear();
+    }
 }
 
 DistinctDevices::Heard DistinctDevices::add(const BaseDeviceInfo &reply)

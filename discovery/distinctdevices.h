@@ -13,7 +13,9 @@
 // decoded without a MAC address, and the same device's later answers with
 // one: a reply without a MAC address and one with a MAC address that agree
 // in everything else are one device, which carries the MAC address from then
-// on. The one-row view, skelvo-cli's listing and their counts all read this.
+// on. Where a MAC address is unknown (none, or zeros), replies of one device
+// also agree in the firmware version. The one-row view, skelvo-cli's listing
+// and their counts all read this.
 class DistinctDevices
 {
 public:
@@ -29,6 +31,10 @@ public:
     // An old-family reply without a MAC address: its device's first answer,
     // which carries it, may still come.
     static bool awaitsMacAddress(const BaseDeviceInfo &reply);
+    // Where an old-family box is listed by its MAC address alone, boxes share
+    // the address, and a detail answer from there cannot say whose MAC
+    // address it took: those records lose it.
+    static void dropDoubtfulMacAddresses(QList<BaseDeviceInfo> &records);
 
     Heard add(const BaseDeviceInfo &reply);
     // The device a reply belongs to, or -1.

@@ -32,8 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool detail = size == 130 && data[0] == 0 && data[1] == 0 && data[2] == 0 && data[3] == 0xd2 && data[4] == 0xff;
     const bool first = size == 30 && data[0] == 0 && data[1] == 0 && data[2] == 0 && data[3] == 0xf7;
     // A first answer lists devices only when it is the second MAC address
-    // or a later one from its sender: at most the first one and itself.
-    Fuzz::require(detail ? found == 1 : first ? found <= 2 : found == 0,
-                  "each detail answer reported once, first answers at most twice, nothing else");
+    // or a later one from its sender: at most the first one and itself. A
+    // detail answer that shows a second box lists the first by its MAC
+    // address too.
+    Fuzz::require(detail ? found == 1 || found == 2 : first ? found <= 2 : found == 0,
+                  "each detail answer reported once, maybe with the box it shows to share, first answers at most twice, nothing else");
     return 0;
 }

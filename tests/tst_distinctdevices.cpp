@@ -33,6 +33,7 @@ private slots:
     void replies();
     void awaitsMacAddress_data();
     void awaitsMacAddress();
+    void doubtfulMacAddresses();
     void clear();
 };
 
@@ -72,8 +73,25 @@ void TestDistinctDevices::replies_data()
         << QList<BaseDeviceInfo>{reply(QString()), reply(macA, QStringLiteral("SN1") + QString(13, QChar(0)), QStringLiteral("10.232.0.11"),
                                                          DeviceType::NewProtocol)}
         << QStringList{QString(), macA} << QList<int>{1, 1} << -1;
-    QTest::addRow("firmware and local address are no part of the device")
-        << QList<BaseDeviceInfo>{reply(QString()), otherFirmware} << QStringList{macA} << QList<int>{2} << 1;
+    BaseDeviceInfo otherLocal = reply(macA);
+    otherLocal.localAddress = QStringLiteral("10.231.0.3");
+    BaseDeviceInfo otherFirmwareWithoutMac = reply(QString());
+    otherFirmwareWithoutMac.firmwareVersion = QStringLiteral("9.99");
+    const QString zeros = QStringLiteral("00-00-00-00-00-00");
+    BaseDeviceInfo zerosOtherFirmware = reply(zeros);
+    zerosOtherFirmware.firmwareVersion = QStringLiteral("9.99");
+    QTest::addRow("the local address is no part of the device")
+        << QList<BaseDeviceInfo>{reply(QString()), otherLocal} << QStringList{macA} << QList<int>{2} << 1;
+    QTest::addRow("one MAC address on both: another firmware is the same device")
+        << QList<BaseDeviceInfo>{reply(macA), otherFirmware} << QStringList{macA} << QList<int>{2} << -1;
+    QTest::addRow("no MAC address yet: another firmware is another device")
+        << QList<BaseDeviceInfo>{reply(QString()), otherFirmware} << QStringList{QString(), macA} << QList<int>{1, 1} << -1;
+    QTest::addRow("no MAC address on both: another firmware is another device")
+        << QList<BaseDeviceInfo>{reply(QString()), otherFirmwareWithoutMac} << QStringList{QString(), QString()}
+        << QList<int>{1, 1} << -1;
+    QTest::addRow("zeros, the same serial number and name, another firmware: two devices")
+        << QList<BaseDeviceInfo>{reply(zeros), zerosOtherFirmware, reply(zeros)} << QStringList{zeros, zeros}
+        << QList<int>{2, 1} << -1;
 }
 
 void TestDistinctDevices::replies()
@@ -133,6 +151,30 @@ void TestDistinctDevices::awaitsMacAddress()
     QFETCH(BaseDeviceInfo, info);
     QFETCH(bool, awaits);
     QCOMPARE(DistinctDevices::awaitsMacAddress(info), awaits);
+}
+
+// Where the old family lists a box by its MAC address alone, boxes share the
+// address: no detail there keeps a MAC address; elsewhere, and other
+// families, keep theirs.
+void TestDistinctDevices::doubtfulMacAddresses()
+{
+    BaseDeviceInfo alone;
+    alone.deviceType = DeviceType::OldProtocol;
+    alone.ipAddress = QStringLiteral("10.232.0.30");
+    alone.macAddress = macB;
+    const BaseDeviceInfo guessed = reply(macA, QStringLiteral("SN2"), QStringLiteral("10.232.0.30"));
+    const BaseDeviceInfo elsewhere = reply(macA, QStringLiteral("SN3"), QStringLiteral("10.232.0.31"));
+    const BaseDeviceInfo otherFamily = reply(macA, QStringLiteral("SN4"), QStringLiteral("10.232.0.30"), DeviceType::NewProtocol);
+
+    const auto macsAfter = [](QList<BaseDeviceInfo> records) {
+        DistinctDevices::dropDoubtfulMacAddresses(records);
+        QStringList macs;
+        for (const BaseDeviceInfo &info : std::as_const(records))
+            macs.append(info.macAddress);
+        return macs;
+    };
+    QCOMPARE(macsAfter({guessed, elsewhere, otherFamily}), (QStringList{macA, macA, macA}));
+    QCOMPARE(macsAfter({guessed, elsewhere, alone, otherFamily}), (QStringList{QString(), macA, macB, macA}));
 }
 
 void TestDistinctDevices::clear()

@@ -5,6 +5,8 @@
 #include <QNetworkDatagram>
 #include <QtEndian>
 
+#include <utility>
+
 namespace {
 
 constexpr quint16 discoveryPort = 30718;
@@ -41,11 +43,20 @@ QString wholeText(const QByteArray &data, qsizetype offset, qsizetype length)
 void OldProtocolWorker::Start()
 {
     openSockets();
+    beginSearch();
+    sendBroadcast(probe.toByteArray(), discoveryPort);
+}
+
+void OldProtocolWorker::beginSearch()
+{
     deviceTable.clear();
     macsBySender.clear();
     heardMacs.clear();
-    listed.clear();
-    sendBroadcast(probe.toByteArray(), discoveryPort);
+    detailTexts.clear();
+    // Boxes that shared an address in the last search most likely still do:
+    // their details take no MAC address until a search shows one box there.
+    sharedBefore = std::exchange(shared, {});
+    listedAlone.clear();
 }
 
 void OldProtocolWorker::SetNewParams(ConfigPtr)
@@ -68,24 +79,10 @@ void OldProtocolWorker::processIncomingDatagram(const QNetworkDatagram &datagram
         }
         BaseDeviceInfo &entry = deviceTable[sender];
         entry.macAddress = macs.size() == 1 ? mac : QString();
-        if (fresh && macs.size() > 1) {
-            // Each device at the address is listed once by its MAC address,
-            // the one thing that tells them apart: the second MAC address
-            // lists the first one too, every later one only itself.
-            const QStringList newcomers = macs.size() == 2 ? macs : QStringList{mac};
-            for (const QString &known : newcomers) {
-                if (listed.contains(sender + known))
-                    continue;
-                listed.insert(sender + known);
-                BaseDeviceInfo device;
-                device.deviceType = DeviceType::OldProtocol;
-                device.ipAddress = sender;
-                device.macAddress = known;
-                device.localAddress = ReplyFields::receivingIPv4(datagram);
-                ReplyFields::logFound(device);
-                emit dataReady(device);
-            }
-        }
+        if (fresh && macs.size() > 1)
+            shared.insert(sender);
+        if (fresh && (macs.size() > 1 || sharedBefore.contains(sender)))
+            listByMacAlone(sender, datagram);
         sendBroadcast(detailRequest.toByteArray(), discoveryPort);
         return;
     }
@@ -103,8 +100,47 @@ void OldProtocolWorker::processIncomingDatagram(const QNetworkDatagram &datagram
     entry.name = wholeText(data, DetailAnswer::nameOffset, DetailAnswer::nameLength);
     entry.localAddress = ReplyFields::receivingIPv4(datagram);
 
-    if (!entry.macAddress.isEmpty())
-        listed.insert(sender + entry.macAddress);
+    // A detail answer takes its sender's MAC address only while one box is
+    // known there: one MAC address, and the texts of the first detail that
+    // took it. Other texts show a second box, whose first answer is late.
+    const bool doubtful = shared.contains(sender) || sharedBefore.contains(sender);
+    bool secondBox = false;
+    if (!doubtful && macsBySender.value(sender).size() == 1) {
+        // Each text with its length in front, so none imitates a separator.
+        QString texts;
+        for (const QString *text : {&entry.serialNumber, &entry.name, &entry.firmwareVersion})
+            texts += QString::number(text->size()) + u':' + *text;
+        const auto bound = detailTexts.constFind(sender);
+        if (bound == detailTexts.cend())
+            detailTexts.insert(sender, texts);
+        else if (*bound != texts)
+            secondBox = true;
+    }
+    if (secondBox || doubtful)
+        entry.macAddress.clear();
     ReplyFields::logFound(entry);
     emit dataReady(entry);
+    if (secondBox) {
+        shared.insert(sender);
+        listByMacAlone(sender, datagram);
+    }
+}
+
+void OldProtocolWorker::listByMacAlone(const QString &sender, const QNetworkDatagram &datagram)
+{
+    // Where boxes share an address, a detail answer cannot say whose MAC
+    // address is whose: each box heard is listed once by its MAC address, the
+    // one thing that tells them apart.
+    for (const QString &mac : macsBySender.value(sender)) {
+        if (listedAlone.contains(sender + mac))
+            continue;
+        listedAlone.insert(sender + mac);
+        BaseDeviceInfo device;
+        device.deviceType = DeviceType::OldProtocol;
+        device.ipAddress = sender;
+        device.macAddress = mac;
+        device.localAddress = ReplyFields::receivingIPv4(datagram);
+        ReplyFields::logFound(device);
+        emit dataReady(device);
+    }
 }

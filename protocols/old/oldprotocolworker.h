@@ -17,6 +17,9 @@ public:
     void SetNewParams(ConfigPtr config) override;
 
 protected:
+    // Forgets the last search but for the addresses boxes shared in it.
+    void beginSearch();
+
     // Keyed by the sender's dotted IPv4 address, so a detail answer finds the
     // MAC address its sender gave in the first answer of the same search.
     QHash<QString, BaseDeviceInfo> deviceTable;
@@ -27,6 +30,14 @@ private:
     // which carries no MAC address, cannot tell which of them sent it.
     QHash<QString, QStringList> macsBySender;
     QSet<QString> heardMacs;  // sender and MAC address
-    // Sender and MAC address of every device listed in this search.
-    QSet<QString> listed;
+    // The texts of the detail answer that took a sender's only MAC address.
+    QHash<QString, QString> detailTexts;
+    // Senders where two boxes showed in this search, and in the last one: no
+    // detail answer from them takes a MAC address.
+    QSet<QString> shared;
+    QSet<QString> sharedBefore;
+    // Sender and MAC address of every box listed by its MAC address alone.
+    QSet<QString> listedAlone;
+
+    void listByMacAlone(const QString &sender, const QNetworkDatagram &datagram);
 };

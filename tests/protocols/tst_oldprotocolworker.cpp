@@ -42,6 +42,7 @@ QString padded(const char *text, qsizetype length)
 class InspectedWorker : public OldProtocolWorker
 {
 public:
+    using OldProtocolWorker::beginSearch;
     using OldProtocolWorker::deviceTable;
 };
 
@@ -63,6 +64,7 @@ private slots:
     void detailBeforeFirstAnswerIsOneDevice();
     void devicesSharingAnAddress_data();
     void devicesSharingAnAddress();
+    void sharedAddressInTheNextSearch();
     void settingsAreIgnored();
 };
 
@@ -293,9 +295,22 @@ void tst_OldProtocolWorker::devicesSharingAnAddress_data()
     QTest::addRow("both first answers before the details")
         << QList<QByteArray>{firstA, firstB, detailA, detailB, detailA, detailB}
         << QStringList{macA, macB, QString(), QString(), QString(), QString()};
-    QTest::addRow("a detail while one box was known keeps its MAC address")
+    // Once a second box shows, the MAC address an earlier detail took may be
+    // the other box's: both boxes are listed by their MAC addresses alone.
+    QTest::addRow("a detail while one box was known, then the second box")
         << QList<QByteArray>{firstA, detailA, firstB, detailA, detailB}
-        << QStringList{macA, macB, QString(), QString()};
+        << QStringList{macA, macA, macB, QString(), QString()};
+    QTest::addRow("the second box's detail before its late first answer")
+        << QList<QByteArray>{firstA, detailA, detailB, firstB, detailA, detailB}
+        << QStringList{macA, QString(), macA, macB, QString(), QString()};
+    QTest::addRow("the second box's detail first, its first answer late")
+        << QList<QByteArray>{firstA, detailB, detailA, firstB, detailB, detailA}
+        << QStringList{macA, QString(), macA, macB, QString(), QString()};
+    QTest::addRow("a second box whose first answer never comes")
+        << QList<QByteArray>{firstA, detailA, detailB, detailA}
+        << QStringList{macA, QString(), macA, QString()};
+    QTest::addRow("one box answering every detail request")
+        << QList<QByteArray>{firstA, detailA, firstA, detailA, detailA} << QStringList{macA, macA, macA};
     QTest::addRow("the same first answer twice is one box")
         << QList<QByteArray>{firstA, firstA, detailA} << QStringList{macA};
     QTest::addRow("identical details, two MAC addresses")
@@ -324,9 +339,50 @@ void tst_OldProtocolWorker::devicesSharingAnAddress()
         conflicts.add(info);
     }
     QCOMPARE(foundMacs, macs);
-    const bool twoBoxes = macs.contains(QStringLiteral("02-bb-00-00-00-02"));
+    const bool twoBoxes = macs.contains(QStringLiteral("02-bb-00-00-00-02")) || macs.contains(QString());
     QCOMPARE(conflicts.inConflict(QStringLiteral("10.0.0.7")), twoBoxes);
     QCOMPARE(conflicts.devicesAt(QStringLiteral("10.0.0.7")).size(), twoBoxes ? 2 : 1);
+}
+
+// Each search the boxes answer in another order. Where two shared an address
+// in the last search, no detail takes a MAC address by the order it came in;
+// a search that hears one box there gives it back.
+void tst_OldProtocolWorker::sharedAddressInTheNextSearch()
+{
+    const QByteArray firstA = firstAnswerWithMac("02aa00000001");
+    const QByteArray firstB = firstAnswerWithMac("02bb00000002");
+    const QByteArray detailA = detailBytes("01a4", serialX1, nameSensorAbc);
+    const QByteArray detailB = detailBytes("01a5", "58320000000000000000000000000000", nameSensorAbc);
+    const QString macA = QStringLiteral("02-aa-00-00-00-01");
+    const QString macB = QStringLiteral("02-bb-00-00-00-02");
+    const QString sender = QStringLiteral("10.0.0.7");
+
+    InspectedWorker worker;
+    const LogCapture log;
+    const auto search = [&](const QList<QByteArray> &datagrams) {
+        QSignalSpy found(&worker, &BaseDeviceWorker::dataReady);
+        worker.beginSearch();
+        for (const QByteArray &datagram : datagrams)
+            worker.processIncomingDatagram(datagramFrom(datagram, sender));
+        QStringList macs;
+        for (const QList<QVariant> &arguments : std::as_const(found))
+            macs.append(arguments.at(0).value<BaseDeviceInfo>().macAddress);
+        return macs;
+    };
+
+    QCOMPARE(search({firstA, firstB, detailA, detailB}), (QStringList{macA, macB, QString(), QString()}));
+    // B's first answer late: its detail would have taken A's MAC address.
+    QCOMPARE(search({firstA, detailB, detailA, firstB}), (QStringList{macA, QString(), QString(), macB}));
+    // B gone: one more search without guessing, then A has its MAC address back.
+    QCOMPARE(search({firstA, detailA}), (QStringList{macA, QString()}));
+    QCOMPARE(search({firstA, detailA}), (QStringList{macA}));
+    // Another address is not touched by it.
+    worker.beginSearch();
+    QSignalSpy found(&worker, &BaseDeviceWorker::dataReady);
+    worker.processIncomingDatagram(datagramFrom(firstA, QStringLiteral("10.0.0.8")));
+    worker.processIncomingDatagram(datagramFrom(detailA, QStringLiteral("10.0.0.8")));
+    QCOMPARE(found.count(), 1);
+    QCOMPARE(found.at(0).at(0).value<BaseDeviceInfo>().macAddress, macA);
 }
 
 void tst_OldProtocolWorker::settingsAreIgnored()
