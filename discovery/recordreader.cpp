@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <functional>
@@ -175,6 +176,24 @@ bool RecordReader::read(const QByteArray &document, QList<Row> *rows, int *error
     const qsizetype start = firstNonSpace(text);
     if (start < 0)
         return true;  // nothing found: an empty list
+    // The writer writes UTF-8; a byte that is none would be read as U+FFFD,
+    // another text than the one written.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    qsizetype lineStart = 0;
+    int line = 1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text.at(i) != '\n')
+            continue;
+        const QString decoded = utf8.decode(QByteArrayView(text).sliced(lineStart, i - lineStart));
+        if (utf8.hasError()) {
+            *errorLine = line;
+            *error = tr("bytes that are not UTF-8");
+            return false;
+        }
+        Q_UNUSED(decoded);
+        lineStart = i + 1;
+        ++line;
+    }
     const char first = text.at(start);
     if (first == '[' || first == '{')
         return readJson(text, rows, errorLine, error);
@@ -259,14 +278,18 @@ bool RecordReader::splitCsv(const QString &text, CsvText form, QList<QStringList
     };
     const auto endRecord = [&] {
         fields.append(field);
-        // A blank line holds no record.
-        if (!(fields.size() == 1 && fields.first().isEmpty() && !fieldWasQuoted)) {
+        const bool blank = fields.size() == 1 && fields.first().isEmpty() && !fieldWasQuoted;
+        // A blank line holds no record; the list's writer writes none.
+        if (blank && form == CsvText::List)
+            return false;
+        if (!blank) {
             records->append(fields);
             recordLines->append(recordStart);
         }
         fields.clear();
         field.clear();
         fieldWasQuoted = false;
+        return true;
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
@@ -276,7 +299,8 @@ bool RecordReader::splitCsv(const QString &text, CsvText form, QList<QStringList
             continue;
         }
         if (c == u'\n' && !quoted) {
-            endRecord();
+            if (!endRecord())
+                return fail(tr("a blank line"));
             recordStart = ++line;
             continue;
         }
@@ -327,7 +351,7 @@ bool RecordReader::splitCsv(const QString &text, CsvText form, QList<QStringList
         return false;
     }
     if (!field.isEmpty() || !fields.isEmpty() || fieldWasQuoted)
-        endRecord();
+        endRecord();  // not blank
     return true;
 }
 

@@ -1240,6 +1240,14 @@ Jeder Start sendet Suchanfragen als Broadcast über alle Netzwerkschnittstellen.
         <source>&quot;%1&quot; where the &quot;%2&quot; column holds &quot;yes&quot; or nothing</source>
         <translation>„%1“, wo die Spalte „%2“ „yes“ oder nichts enthält</translation>
     </message>
+    <message>
+        <source>bytes that are not UTF-8</source>
+        <translation>Bytes, die kein UTF-8 sind</translation>
+    </message>
+    <message>
+        <source>a blank line</source>
+        <translation>eine leere Zeile</translation>
+    </message>
 </context>
 <context>
     <name>ScanCommand</name>

@@ -173,6 +173,15 @@ void tst_Compare::compare_data()
                       "orveldevs,10.232.0.41,Pump,0000002A,1.a,00-1A-2B-3C-4D-5E,10.231.0.1,yes,no\r\n")
         << "new.csv" << csvHeader << "json" << 2 << QByteArray()
         << QByteArray("old.csv:2: \"no\" where the \"outside\" column holds \"yes\" or nothing");
+    QTest::addRow("a blank line between rows")
+        << "old.csv" << csvHeader + tavik + "\r\n" + pump << "new.csv" << csvHeader << "json" << 2 << QByteArray()
+        << QByteArray("old.csv:3: a blank line");
+    QTest::addRow("bytes that are not UTF-8")
+        << "old.csv" << csvHeader + tavik + csvRow("orveldevs,10.232.0.41,Pu\xffmp,0000002A,1.a,00-1A-2B-3C-4D-5E,10.231.0.1")
+        << "new.csv" << csvHeader << "json" << 2 << QByteArray() << QByteArray("old.csv:3: bytes that are not UTF-8");
+    QTest::addRow("bytes that are not UTF-8 in JSON")
+        << "old.csv" << csvHeader << "new.json" << pumpJson + "\n" + QByteArray(pumpJson).replace("Pump", "Pu\xc3mp") + "\n"
+        << "json" << 2 << QByteArray() << QByteArray("new.json:2: bytes that are not UTF-8");
     QTest::addRow("a column named twice")
         << "old.csv" << QByteArray("family,ip,name,serial,firmware,mac,local,name\r\n") << "new.csv" << csvHeader << "json"
         << 2 << QByteArray() << QByteArray("old.csv:1: the header names the column \"name\" twice");
