@@ -242,7 +242,16 @@ void ApplyCommand::startVerify()
         for (BaseDeviceWorker *worker : std::as_const(workers))
             worker->Stop();
     });
-    connect(search, &SearchLoop::ended, this, &ApplyCommand::probeAgain);
+    connect(search, &SearchLoop::ended, this, [this] {
+        // A device asked to stay where it was answers there until it
+        // restarts: only a round without it shows that it did.
+        for (Outcome &outcome : outcomes) {
+            if (!outcome.heardThisRound)
+                outcome.wentSilent = true;
+            outcome.heardThisRound = false;
+        }
+        probeAgain();
+    });
     probeAgain();
 }
 
@@ -264,8 +273,14 @@ void ApplyCommand::onVerifyReply(const BaseDeviceInfo &reply)
         if (!isWritten(i) || outcome.verified || !AddressPlan::sameDevice(outcome.checked.device, reply))
             continue;
         // Automatic addressing: answering again is all that can be asked.
-        if (rows.at(i).automatic || AddressRules::canonical(at) == rows.at(i).ip)
+        const QString answersAt = AddressRules::canonical(at);
+        if (!rows.at(i).automatic && answersAt != rows.at(i).ip)
+            continue;
+        const bool moved = answersAt != AddressRules::canonical(RecordWriter::withoutPadding(outcome.checked.device.ipAddress));
+        if (moved || outcome.wentSilent)
             outcome.verified = true;
+        else
+            outcome.heardThisRound = true;
     }
     // Not from inside the worker's reading: ending stops the workers and
     // closes the socket that is being read.

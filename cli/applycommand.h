@@ -44,6 +44,10 @@ private:
         Result result = Result::Skipped;
         QString error;
         bool verified = false;
+        // Where the device answers from where it was: heard in the verifying
+        // round under way, and missed in a whole round since its write.
+        bool heardThisRound = false;
+        bool wentSilent = false;
     };
 
     QList<BaseDeviceWorker *> searchWorkers();

@@ -160,6 +160,7 @@ private slots:
     void refusalSendsNothing();
     void writesAsSetWrites();
     void verifyTellsMovedFromStayed();
+    void verifyWhereTheAddressStays();
     void interruptEndsAfterDeviceInProgress();
     void noUsableInterface();
     void speaksGerman();
@@ -407,6 +408,28 @@ void tst_Apply::verifyTellsMovedFromStayed()
                                               QStringLiteral("1"), QStringLiteral("--verify"), QStringLiteral("10")});
     QCOMPARE(again.exitCode, 0);
     QVERIFY2(again.out.contains("2 of 2 rows applied, 2 of 2 verified."), again.out.constData());
+}
+
+// A device that keeps its address (automatic addressing, or the address it
+// has) answers there before its restart as after it: verified only once a
+// whole round of the check has passed without it. (Each write looks at its
+// device's address for 2 s first, so the one written before the last
+// restarts for longer.)
+void tst_Apply::verifyWhereTheAddressStays()
+{
+    Simulator simulator;
+    QVERIFY2(simulator.start({QStringLiteral("--device"), orvel(3, QStringLiteral(",restart=1500")), QStringLiteral("--device"),
+                              orvel(4), QStringLiteral("--device"), orvel(5, QStringLiteral(",restart=4500"))}),
+             qPrintable(simulator.errors()));
+    const QString plan = header + QStringLiteral("orveldevs,4,automatic,,\n")
+                         + routedRow(QStringLiteral("orveldevs"), QStringLiteral("5"), routed(5))
+                         + QStringLiteral("orveldevs,3,automatic,,\n");
+    const CliRun run = runCli(home.path(), {QStringLiteral("apply"), writePlan(plan), QStringLiteral("--seconds"),
+                                            QStringLiteral("1"), QStringLiteral("--verify"), QStringLiteral("8"),
+                                            QStringLiteral("--format"), QStringLiteral("json")});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(results(jsonLines(run.out)), (QStringList{QStringLiteral("written unverified"), QStringLiteral("written verified"),
+                                                       QStringLiteral("written verified")}));
 }
 
 void tst_Apply::interruptEndsAfterDeviceInProgress()
