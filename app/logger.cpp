@@ -25,6 +25,7 @@ QString Logger::formattedTime;
 qint64 Logger::sizeLimit = 0;
 qint64 Logger::checkStep = 1;
 qint64 Logger::writtenSinceCheck = 0;
+QElapsedTimer Logger::sinceCheck;
 
 // Eight characters each, so every message starts at the same column.
 const QHash<QtMsgType, QString> Logger::levelTexts = {
@@ -42,6 +43,8 @@ constexpr qint64 defaultSizeLimit = 16 * 1024 * 1024;
 // Looking at the file costs two system calls, a line one: look after a
 // sixteenth of the limit (at most 64 KiB) of this program's own lines.
 constexpr qint64 largestCheckStep = 64 * 1024;
+// And before the first line after a second without a look.
+constexpr qint64 quietCheckMs = 1000;
 
 qint64 sizeLimitOfEnvironment()
 {
@@ -195,6 +198,8 @@ void Logger::messageHandler(QtMsgType type, const QMessageLogContext &, const QS
     const QString line = QStringLiteral("%1 %2 %3\n").arg(formattedTime, level, msg);
 
     if (logFile && logFile->isOpen()) {
+        if (!sinceCheck.isValid() || sinceCheck.hasExpired(quietCheckMs))
+            keepWithinLimit();
         const QByteArray bytes = line.toUtf8();
         {
             const LineLock lock(logFile);
@@ -223,6 +228,7 @@ bool Logger::openLog(const QString &filePath)
 void Logger::keepWithinLimit()
 {
     writtenSinceCheck = 0;
+    sinceCheck.start();
     // A device or a pipe named by --log holds nothing to bound.
     if (logFile->isSequential())
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMutex>
 #include <QObject>
@@ -42,6 +43,10 @@ private:
     static qint64 sizeLimit;
     static qint64 checkStep;
     static qint64 writtenSinceCheck;
+    // When the file was last looked at: a program that wrote little for a
+    // while looks before its next line, since the other may have renamed the
+    // log meanwhile (twice, and its file is gone).
+    static QElapsedTimer sinceCheck;
     // With the lock held: follows a log that the other program renamed, and
     // renames one that reached the bound.
     static void keepWithinLimit();

@@ -79,6 +79,7 @@ private slots:
     void boundedLog();
     void failedRenameLosesNoLine();
     void twoProgramsShareTheBoundedLog();
+    void quietProgramFollowsTwoRenames();
 
 private:
     QProcess *child(const QString &mode, const QProcessEnvironment &env);
@@ -453,6 +454,39 @@ void tst_Logger::twoProgramsShareTheBoundedLog()
     QVERIFY2(broken == -1, qPrintable(all.value(broken)));
     for (const QString &tag : {QStringLiteral("A"), QStringLiteral("B")})
         QCOMPARE(lineNumbers(before, tag) + lineNumbers(newest, tag), count(0, lineCount));
+}
+
+// A window idle beside a long watch: the watch renames the log twice, so the
+// file the window holds is gone. Its next lines, a while later, still reach
+// the log.
+void tst_Logger::quietProgramFollowsTwoRenames()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows renames no file that another program holds open");
+#endif
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString log = home.filePath(QStringLiteral("Skelvo.log"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
+    env.insert(QStringLiteral("SKELVO_TEST_LOG_FILE"), log);
+    env.insert(QStringLiteral("SKELVO_LINE_COUNT"), QStringLiteral("3"));
+    env.insert(QStringLiteral("SKELVO_RUN_TAG"), QStringLiteral("A"));
+    const QString go = home.filePath(QStringLiteral("go"));
+    env.insert(QStringLiteral("SKELVO_GO_FILE"), go);
+    QProcess *program = child(QStringLiteral("--child-lines"), env);
+    QTRY_VERIFY_WITH_TIMEOUT(program->peek(5) == "ready", 30000);
+    for (int other = 0; other < 2; ++other) {
+        QVERIFY(std::rename(QFile::encodeName(log).constData(), QFile::encodeName(log + QStringLiteral(".1")).constData()) == 0);
+        QVERIFY(writeFile(log, inLogLineEnds("2027.01.03 10:00:00  DEBUG   B line " + QByteArray::number(other) + ' '
+                                             + QByteArray(40, 'x') + '\n')));
+    }
+    QTest::qWait(1200);
+    QVERIFY(writeFile(go, "go"));
+    QVERIFY(program->waitForFinished(30000));
+    QCOMPARE(program->exitCode(), 0);
+    QCOMPARE(lineNumbers(logLines(log), QStringLiteral("A")), count(0, 3));
+    QCOMPARE(lineNumbers(logLines(log), QStringLiteral("B")), QList<int>{1});
 }
 
 int main(int argc, char **argv)
