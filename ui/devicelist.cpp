@@ -202,6 +202,7 @@ void DeviceList::updateRecord(QTreeWidgetItem *item, const BaseDeviceInfo &info)
     // The device answers from where it answers now: it leaves its old
     // address, and the rows left there are marked by who is still there.
     leaveAddress(item);
+    vanishedRows.remove(item);
     // Every row of the list is made by addRecord.
     static_cast<DeviceRow *>(item)->setRecord(info);
     markAtAddress(item, info);
@@ -228,6 +229,7 @@ void DeviceList::heardAgain(QTreeWidgetItem *item, const BaseDeviceInfo &reply)
 {
     if (!item)
         return;
+    vanishedRows.remove(item);
     RecordWriter::Marks marked;
     const bool back = marks.add(reply, &marked);
     auto &sameAddress = rowsAt[RecordWriter::withoutPadding(reply.ipAddress)];
@@ -249,6 +251,7 @@ void DeviceList::vanished(QTreeWidgetItem *item)
         return;
     const BaseDeviceInfo record = recordOf(item);
     leaveAddress(item);
+    vanishedRows.insert(item);
     // The greyed row stays where it was listed, without a conflict of its own.
     rowsAt[RecordWriter::withoutPadding(record.ipAddress)].append(item);
     showMarks(item, marks.marksOf(record));
@@ -273,6 +276,7 @@ void DeviceList::clear()
     tree->clear();
     marks.clear();
     rowsAt.clear();
+    vanishedRows.clear();
     devices.clear();
     deviceRows.clear();
     repeatedRows.clear();
@@ -361,7 +365,10 @@ void DeviceList::showMarks(QTreeWidgetItem *item, const RecordWriter::Marks &mar
 {
     // The warning wins: a conflict makes the device's setup unsafe, being
     // outside only out of reach.
-    const Mark mark = marked.conflict ? Mark::Conflict : marked.outside ? Mark::Outside : Mark::None;
+    // A device no longer heard holds no address: its greyed row is in
+    // conflict with no one.
+    const bool conflict = marked.conflict && !vanishedRows.contains(item);
+    const Mark mark = conflict ? Mark::Conflict : marked.outside ? Mark::Outside : Mark::None;
     // Every row of the list is made by addRecord.
     static_cast<DeviceRow *>(item)->setMark(mark, mark == Mark::Conflict ? conflictIcon : outsideIcon);
 }

@@ -132,6 +132,8 @@ private:
     DistinctDevices devices;
     QList<const QTreeWidgetItem *> deviceRows;  // by device
     QSet<const QTreeWidgetItem *> repeatedRows;
+    // Rows of devices that Keep searching no longer hears.
+    QSet<const QTreeWidgetItem *> vanishedRows;
 
     DeviceMarks marks;
     // By IP address without padding, for marks that change; mostly one row.

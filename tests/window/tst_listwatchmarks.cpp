@@ -153,6 +153,18 @@ void tst_ListWatchMarks::vanishedDeviceHoldsNoAddress()
     QCOMPARE(w.list->countText(), QStringLiteral("2 devices, 1 address conflict"));
     QVERIFY(w.marked(1));
     QVERIFY(w.marked(2));
+
+    // Both unplugged, then two others in conflict there: the greyed rows
+    // share the address with no one.
+    for (int i = 0; i < ListWatch::missedLimit; ++i)
+        w.search({});
+    QCOMPARE(w.watch->notHeardCount(), 2);
+    w.search({box(3, factory), box(4, factory)});
+    QVERIFY(w.marked(3));
+    QVERIFY(w.marked(4));
+    QVERIFY(!w.marked(1));
+    QVERIFY(!w.marked(2));
+    QVERIFY(w.list->countText().endsWith(QStringLiteral("1 address conflict")));
 }
 
 // A device first heard only through an address of another network is
