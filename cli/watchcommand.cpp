@@ -4,11 +4,14 @@
 #include "console.h"
 #include "distinctdevices.h"
 #include "exitstatus.h"
+#include "outsidenetworks.h"
 #include "recordwriter.h"
 #include "searchloop.h"
 #include "searchworkers.h"
 
 #include <QDateTime>
+
+#include <utility>
 #include <QTimer>
 
 namespace {
@@ -66,6 +69,8 @@ void WatchCommand::startSearch()
     if (done)
         return;
     watch.beginSearch();
+    // A watch runs for days: the computer's networks may change meanwhile.
+    marks.setOutside(OutsideNetworks(OutsideNetworks::workstationNetworks(), request.targets));
     search->start();
     SearchWorkers::start(workers);
 }
@@ -85,35 +90,96 @@ void WatchCommand::onFound(const BaseDeviceInfo &info)
     if (done)
         return;
     const DeviceWatch::Heard heard = watch.heard(info, QDateTime::currentDateTime());
-    const DeviceWatch::Device *device = watch.device(heard.device);
+    const QStringList touched = mark(heard.device, info);
     if (heard.appeared) {
         if (DistinctDevices::awaitsMacAddress(info))
             awaitingMac.insert(heard.device);
         else
-            print(Event::Appeared, device->record);
-        return;
+            print(Event::Appeared, heard.device);
+    } else if (heard.completed && awaitingMac.remove(heard.device)) {
+        print(Event::Appeared, heard.device);
+    } else if (!awaitingMac.contains(heard.device)) {
+        // Every reply counts for the marks: one heard through another
+        // address of this computer may change them alone.
+        const auto shown = shownMarks.constFind(heard.device);
+        const bool marksChanged = shown != shownMarks.cend() && *shown != marks.marksOf(watch.device(heard.device)->record);
+        if (!heard.changes.isEmpty() || marksChanged)
+            print(Event::Changed, heard.device, heard.changes);
     }
-    if (heard.completed && awaitingMac.remove(heard.device)) {
-        print(Event::Appeared, device->record);
-        return;
+    for (const QString &address : touched)
+        printMarksChangedAt(address, heard.device);
+}
+
+QStringList WatchCommand::mark(qint64 device, const BaseDeviceInfo &reply)
+{
+    // What tells boxes apart at an address, as the marks compare them.
+    const auto markedAs = [](const BaseDeviceInfo &info) {
+        return QStringList{info.ipAddress, info.macAddress, info.serialNumber, info.name, info.firmwareVersion};
+    };
+    QStringList touched;
+    const QString address = RecordWriter::withoutPadding(reply.ipAddress);
+    const auto before = markedRecords.constFind(device);
+    if (before != markedRecords.cend() && markedAs(*before) != markedAs(reply)) {
+        // Moved, or another name or firmware: the device answers from where
+        // it answers now, as what it is now.
+        const QString left = RecordWriter::withoutPadding(before->ipAddress);
+        marks.remove(*before);
+        devicesAt[left].remove(device);
+        if (devicesAt.value(left).isEmpty())
+            devicesAt.remove(left);
+        else if (left != address)
+            touched.append(left);
     }
-    if (!heard.changes.isEmpty() && !awaitingMac.contains(heard.device))
-        print(Event::Changed, device->record, heard.changes);
+    if (marks.add(reply))
+        touched.append(address);
+    markedRecords.insert(device, reply);
+    devicesAt[address].insert(device);
+    return touched;
+}
+
+void WatchCommand::unmark(qint64 device)
+{
+    const auto before = markedRecords.constFind(device);
+    if (before == markedRecords.cend())
+        return;
+    const QString address = RecordWriter::withoutPadding(before->ipAddress);
+    marks.remove(*before);
+    markedRecords.erase(before);
+    shownMarks.remove(device);
+    devicesAt[address].remove(device);
+    if (devicesAt.value(address).isEmpty())
+        devicesAt.remove(address);
+    else
+        printMarksChangedAt(address, device);
+}
+
+void WatchCommand::printMarksChangedAt(const QString &address, qint64 except)
+{
+    const QSet<qint64> there = devicesAt.value(address);
+    for (qint64 other : there) {
+        const auto shown = shownMarks.constFind(other);
+        if (other == except || shown == shownMarks.cend() || awaitingMac.contains(other))
+            continue;
+        if (*shown != marks.marksOf(watch.device(other)->record))
+            print(Event::Changed, other);
+    }
 }
 
 void WatchCommand::onSearchEnded()
 {
     if (done)
         return;
+    const QSet<qint64> waited = std::exchange(awaitingMac, {});
     for (qint64 id : watch.devices()) {
-        if (awaitingMac.contains(id))
-            print(Event::Appeared, watch.device(id)->record);
+        if (waited.contains(id))
+            print(Event::Appeared, id);
     }
-    awaitingMac.clear();
     // Forgotten once reported, so days of devices coming and going keep
-    // nothing of those that went; one heard again appears anew.
+    // nothing of those that went; one heard again appears anew. A device
+    // that vanished holds no address: the others' marks follow.
     for (qint64 id : watch.endSearch(request.missed)) {
-        print(Event::Vanished, watch.device(id)->record);
+        print(Event::Vanished, id);
+        unmark(id);
         watch.forget(id);
     }
     emit searchEnded(watch.searches());
@@ -127,35 +193,46 @@ void WatchCommand::stopWorkers()
         worker->Stop();
 }
 
-void WatchCommand::print(Event event, const BaseDeviceInfo &record, const QList<DeviceWatch::OldValue> &changes)
+void WatchCommand::print(Event event, qint64 device, const QList<DeviceWatch::OldValue> &changes)
 {
     const QDateTime now = QDateTime::currentDateTime();
+    const BaseDeviceInfo &record = watch.device(device)->record;
+    // A device that vanished is shown with the marks it last had.
+    const auto shown = shownMarks.constFind(device);
+    const bool wasShown = shown != shownMarks.cend();
+    const RecordWriter::Marks before = wasShown ? *shown : RecordWriter::Marks{};
+    const RecordWriter::Marks marksNow = event == Event::Vanished && wasShown ? before : marks.marksOf(record);
+    shownMarks.insert(device, marksNow);
+    const bool marksChanged = event == Event::Changed && wasShown && before != marksNow;
     if (request.format == CliRequest::Format::Json)
-        Console::out(jsonLine(event, isoTime(now), record, changes));
+        Console::out(jsonLine(event, isoTime(now), record, marksNow, changes, marksChanged ? &before : nullptr));
     else
-        Console::out(tableLine(event, now, record, changes));
+        Console::out(tableLine(event, now, record, marksNow, changes));
 }
 
-QByteArray WatchCommand::jsonLine(Event event, const QString &time, const BaseDeviceInfo &record,
-                                  const QList<DeviceWatch::OldValue> &changes) const
+QByteArray WatchCommand::jsonLine(Event event, const QString &time, const BaseDeviceInfo &record, RecordWriter::Marks marks,
+                                  const QList<DeviceWatch::OldValue> &changes, const RecordWriter::Marks *marksBefore) const
 {
-    // The record's members follow the event's own, as scan writes them.
+    // The record's members and marks follow the event's own, as scan writes
+    // them.
     QByteArray line = "{\"event\":\"" + QByteArray(eventWord(int(event))) + "\",\"time\":"
-                      + RecordWriter::jsonString(time) + ',' + RecordWriter::fieldsJsonObject(record).mid(1);
-    if (!changes.isEmpty()) {
+                      + RecordWriter::jsonString(time) + ',' + RecordWriter::jsonObject(record, marks).mid(1);
+    if (!changes.isEmpty() || marksBefore) {
         line.chop(1);
         line += ",\"changed\":{";
-        for (qsizetype i = 0; i < changes.size(); ++i) {
-            if (i)
-                line += ',';
-            line += RecordWriter::jsonString(changes.at(i).field) + ':' + RecordWriter::jsonString(changes.at(i).value);
-        }
-        line += "}}";
+        QList<QByteArray> was;
+        for (const DeviceWatch::OldValue &change : changes)
+            was.append(RecordWriter::jsonString(change.field) + ':' + RecordWriter::jsonString(change.value));
+        if (marksBefore && marksBefore->conflict != marks.conflict)
+            was.append(QByteArray("\"conflict\":") + (marksBefore->conflict ? "true" : "false"));
+        if (marksBefore && marksBefore->outside != marks.outside)
+            was.append(QByteArray("\"outside\":") + (marksBefore->outside ? "true" : "false"));
+        line += was.join(',') + "}}";
     }
     return line + '\n';
 }
 
-QByteArray WatchCommand::tableLine(Event event, const QDateTime &when, const BaseDeviceInfo &record,
+QByteArray WatchCommand::tableLine(Event event, const QDateTime &when, const BaseDeviceInfo &record, RecordWriter::Marks marks,
                                    const QList<DeviceWatch::OldValue> &changes) const
 {
     const QString words[] = {tr("appeared"), tr("changed"), tr("vanished")};
@@ -174,5 +251,13 @@ QByteArray WatchCommand::tableLine(Event event, const QDateTime &when, const Bas
             was << tr("%1 was %2").arg(change.field, RecordWriter::visibleText(change.value));
         line += QLatin1String(" (") + was.join(QLatin1String(", ")) + u')';
     }
+    // The marks as scan's table shows them.
+    QStringList notes;
+    if (marks.conflict)
+        notes << tr("address conflict");
+    if (marks.outside)
+        notes << tr("outside this computer's networks");
+    if (!notes.isEmpty())
+        line += QLatin1String(" [") + notes.join(QLatin1String(", ")) + u']';
     return line.toUtf8() + '\n';
 }

@@ -2,8 +2,10 @@
 
 #include "basedeviceinfo.h"
 #include "clirequest.h"
+#include "devicemarks.h"
 #include "devicewatch.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -38,10 +40,16 @@ private:
     void onFound(const BaseDeviceInfo &info);
     void onSearchEnded();
     void stopWorkers();
-    void print(Event event, const BaseDeviceInfo &record, const QList<DeviceWatch::OldValue> &changes = {});
-    QByteArray jsonLine(Event event, const QString &time, const BaseDeviceInfo &record,
-                        const QList<DeviceWatch::OldValue> &changes) const;
-    QByteArray tableLine(Event event, const QDateTime &when, const BaseDeviceInfo &record,
+    // Prints the device's line with its marks now.
+    void print(Event event, qint64 device, const QList<DeviceWatch::OldValue> &changes = {});
+    // Marks the device by its reply; returns its old and new address where
+    // the others' marks may have changed with it.
+    QStringList mark(qint64 device, const BaseDeviceInfo &reply);
+    void unmark(qint64 device);
+    void printMarksChangedAt(const QString &address, qint64 except);
+    QByteArray jsonLine(Event event, const QString &time, const BaseDeviceInfo &record, RecordWriter::Marks marks,
+                        const QList<DeviceWatch::OldValue> &changes, const RecordWriter::Marks *marksBefore) const;
+    QByteArray tableLine(Event event, const QDateTime &when, const BaseDeviceInfo &record, RecordWriter::Marks marks,
                          const QList<DeviceWatch::OldValue> &changes) const;
 
     CliRequest request;
@@ -51,5 +59,11 @@ private:
     // Old-family devices heard without their MAC address: their line waits
     // for it, or for the end of the search.
     QSet<qint64> awaitingMac;
+    // The marks as devices answer now: each device's entry is the record it
+    // was last marked by, and the marks its last line showed.
+    DeviceMarks marks;
+    QHash<qint64, BaseDeviceInfo> markedRecords;
+    QHash<qint64, RecordWriter::Marks> shownMarks;
+    QHash<QString, QSet<qint64>> devicesAt;
     bool done = false;
 };

@@ -36,6 +36,7 @@ private slots:
     void initTestCase();
     void events();
     void table();
+    void marksFollowTheDevices();
     void noInterface();
 
 private:
@@ -106,30 +107,30 @@ void tst_Watch::events()
     QList<QByteArray> first = {nextLine(watch, R"({"event":"appeared")"), nextLine(watch, R"({"event":"appeared")")};
     std::sort(first.begin(), first.end());
     QCOMPARE(first, (QList<QByteArray>{
-        R"({"event":"appeared","family":"orveldevs","ip":"10.232.0.41","name":"Pump","serial":"0000002A","firmware":"1.a","mac":"00-1A-2B-3C-4D-5E","local":"10.231.0.1"})",
-        R"({"event":"appeared","family":"tavik","ip":"10.232.0.31","name":"Tavik ,A","serial":"TV000031","firmware":"1.07","mac":"","local":"10.231.0.1"})",
+        R"({"event":"appeared","family":"orveldevs","ip":"10.232.0.41","name":"Pump","serial":"0000002A","firmware":"1.a","mac":"00-1A-2B-3C-4D-5E","local":"10.231.0.1","conflict":false,"outside":true})",
+        R"({"event":"appeared","family":"tavik","ip":"10.232.0.31","name":"Tavik ,A","serial":"TV000031","firmware":"1.07","mac":"","local":"10.231.0.1","conflict":false,"outside":true})",
     }));
 
     QVERIFY(simulator.control(QStringLiteral("add family=tavik,ip=10.232.0.33,f0=TK3,name1=Tavik,name2=B,serial=TV000033,fw=1.07")));
     QCOMPARE(nextLine(watch, R"({"event":)"),
-             QByteArray(R"({"event":"appeared","family":"tavik","ip":"10.232.0.33","name":"Tavik ,B","serial":"TV000033","firmware":"1.07","mac":"","local":"10.231.0.1"})"));
+             QByteArray(R"({"event":"appeared","family":"tavik","ip":"10.232.0.33","name":"Tavik ,B","serial":"TV000033","firmware":"1.07","mac":"","local":"10.231.0.1","conflict":false,"outside":true})"));
 
     QVERIFY(simulator.control(QStringLiteral("change orvel 10.232.0.41 name=Pump%202,fw=1.b")));
     QCOMPARE(nextLine(watch, R"({"event":)"),
-             QByteArray(R"({"event":"changed","family":"orveldevs","ip":"10.232.0.41","name":"Pump 2","serial":"0000002A","firmware":"1.b","mac":"00-1A-2B-3C-4D-5E","local":"10.231.0.1","changed":{"name":"Pump","firmware":"1.a"}})"));
+             QByteArray(R"({"event":"changed","family":"orveldevs","ip":"10.232.0.41","name":"Pump 2","serial":"0000002A","firmware":"1.b","mac":"00-1A-2B-3C-4D-5E","local":"10.231.0.1","conflict":false,"outside":true,"changed":{"name":"Pump","firmware":"1.a"}})"));
 
     QVERIFY(simulator.control(QStringLiteral("change orvel 10.232.0.41 ip=10.232.0.44")));
     QCOMPARE(nextLine(watch, R"({"event":)"),
-             QByteArray(R"({"event":"changed","family":"orveldevs","ip":"10.232.0.44","name":"Pump 2","serial":"0000002A","firmware":"1.b","mac":"00-1A-2B-3C-4D-5E","local":"10.231.0.1","changed":{"ip":"10.232.0.41"}})"));
+             QByteArray(R"({"event":"changed","family":"orveldevs","ip":"10.232.0.44","name":"Pump 2","serial":"0000002A","firmware":"1.b","mac":"00-1A-2B-3C-4D-5E","local":"10.231.0.1","conflict":false,"outside":true,"changed":{"ip":"10.232.0.41"}})"));
 
     QVERIFY(simulator.control(QStringLiteral("remove tavik 10.232.0.31")));
     QCOMPARE(nextLine(watch, R"({"event":)"),
-             QByteArray(R"({"event":"vanished","family":"tavik","ip":"10.232.0.31","name":"Tavik ,A","serial":"TV000031","firmware":"1.07","mac":"","local":"10.231.0.1"})"));
+             QByteArray(R"({"event":"vanished","family":"tavik","ip":"10.232.0.31","name":"Tavik ,A","serial":"TV000031","firmware":"1.07","mac":"","local":"10.231.0.1","conflict":false,"outside":true})"));
 
     // Back again, it is a device that appears.
     QVERIFY(simulator.control(QStringLiteral("add family=tavik,ip=10.232.0.31,f0=TK1,name1=Tavik,name2=A,serial=TV000031,fw=1.07")));
     QCOMPARE(nextLine(watch, R"({"event":)"),
-             QByteArray(R"({"event":"appeared","family":"tavik","ip":"10.232.0.31","name":"Tavik ,A","serial":"TV000031","firmware":"1.07","mac":"","local":"10.231.0.1"})"));
+             QByteArray(R"({"event":"appeared","family":"tavik","ip":"10.232.0.31","name":"Tavik ,A","serial":"TV000031","firmware":"1.07","mac":"","local":"10.231.0.1","conflict":false,"outside":true})"));
 
     // Ctrl+C: ends at once with 130, its output whole lines.
     QElapsedTimer clock;
@@ -158,10 +159,50 @@ void tst_Watch::table()
     // With --missed 1 the first search without it tells.
     QVERIFY(simulator.control(QStringLiteral("change orvel 10.232.0.41 fw=1.c")));
     QCOMPARE(nextLine(watch, "2").mid(20),
-             QByteArray("changed  orveldevs 10.232.0.41     Pump, 0000002A, 1.c, 00-1A-2B-3C-4D-5E (firmware was 1.a)"));
+             QByteArray("changed  orveldevs 10.232.0.41     Pump, 0000002A, 1.c, 00-1A-2B-3C-4D-5E (firmware was 1.a) "
+                        "[outside this computer's networks]"));
     QVERIFY(simulator.control(QStringLiteral("remove orvel 10.232.0.41")));
     QCOMPARE(nextLine(watch, "2").mid(20),
-             QByteArray("vanished orveldevs 10.232.0.41     Pump, 0000002A, 1.c, 00-1A-2B-3C-4D-5E"));
+             QByteArray("vanished orveldevs 10.232.0.41     Pump, 0000002A, 1.c, 00-1A-2B-3C-4D-5E [outside this computer's networks]"));
+    ::kill(pid_t(watch.processId()), SIGTERM);
+    QVERIFY(watch.waitForFinished(int(3000 * Speed::sanitizerFactor)));
+    QCOMPARE(watch.exitCode(), 130);
+}
+
+// Each line carries the device's marks as they are now: a device that moves
+// onto another's address puts both in conflict, and the one that moves away
+// takes the conflict with it; each changed mark is a line with the old value.
+void tst_Watch::marksFollowTheDevices()
+{
+    Simulator simulator;
+    QVERIFY(simulator.start({QStringLiteral("--control"), QStringLiteral("--device"),
+                             QStringLiteral("family=orvel,ip=10.232.0.50,name=A,serial=1,fw=1.a,mac=02:53:00:00:00:01")}));
+    QProcess watch;
+    startWatch(watch, {QStringLiteral("--format"), QStringLiteral("json")});
+    QVERIFY(watch.waitForStarted());
+    const auto line = [](const char *name, const char *serial, const char *ip, bool conflict, const QByteArray &changed = {}) {
+        return QByteArray(R"({"event":")") + (changed.isEmpty() ? "appeared" : "changed")
+               + R"(","family":"orveldevs","ip":")" + ip + R"(","name":")" + name + R"(","serial":"0000000)" + serial
+               + R"(","firmware":"1.a","mac":"02-53-00-00-00-0)" + serial + R"(","local":"10.231.0.1","conflict":)"
+               + (conflict ? "true" : "false") + R"(,"outside":true)" + (changed.isEmpty() ? "" : ",\"changed\":{" + changed + '}')
+               + '}';
+    };
+    const auto twoLines = [&] {
+        QList<QByteArray> lines = {nextLine(watch, R"({"event":)"), nextLine(watch, R"({"event":)")};
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    QCOMPARE(nextLine(watch, R"({"event":)"), line("A", "1", "10.232.0.50", false));
+
+    // Plugged in on the same address: both in conflict, the newcomer's line first.
+    QVERIFY(simulator.control(QStringLiteral("add family=orvel,ip=10.232.0.50,name=B,serial=2,fw=1.a,mac=02:53:00:00:00:02,shared=yes")));
+    QCOMPARE(nextLine(watch, R"({"event":)"), line("B", "2", "10.232.0.50", true));
+    QCOMPARE(nextLine(watch, R"({"event":)"), line("A", "1", "10.232.0.50", true, R"("conflict":false)"));
+
+    // The first device at .50 is A.
+    QVERIFY(simulator.control(QStringLiteral("change orvel 10.232.0.50 ip=10.232.0.11")));
+    QCOMPARE(twoLines(), (QList<QByteArray>{line("A", "1", "10.232.0.11", false, R"("ip":"10.232.0.50","conflict":true)"),
+                                            line("B", "2", "10.232.0.50", false, R"("conflict":true)")}));
     ::kill(pid_t(watch.processId()), SIGTERM);
     QVERIFY(watch.waitForFinished(int(3000 * Speed::sanitizerFactor)));
     QCOMPARE(watch.exitCode(), 130);
