@@ -52,7 +52,7 @@ constexpr QSize firstRunSize(880, 450);
 
 // How long the window lists arrived records before it lets its event loop
 // run again: thousands that come at once would otherwise freeze it.
-constexpr qint64 listingSliceNs = 4'000'000;
+constexpr qint64 listingSliceNs = 16'000'000;
 
 const QKeySequence assignShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_A);
 
