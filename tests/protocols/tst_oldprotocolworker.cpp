@@ -276,6 +276,17 @@ QByteArray firstAnswerWithMac(const char *macHex)
     return knownFirstAnswer().left(24) + QByteArray::fromHex(macHex);
 }
 
+// Two boxes of the old family, A and B: their answers and MAC addresses.
+struct TwoBoxes
+{
+    QByteArray firstA = firstAnswerWithMac("02aa00000001");
+    QByteArray firstB = firstAnswerWithMac("02bb00000002");
+    QByteArray detailA = detailBytes("01a4", serialX1, nameSensorAbc);
+    QByteArray detailB = detailBytes("01a5", "58320000000000000000000000000000", nameSensorAbc);
+    QString macA = QStringLiteral("02-aa-00-00-00-01");
+    QString macB = QStringLiteral("02-bb-00-00-00-02");
+};
+
 // Two boxes on one address: a detail answer carries no MAC address, so it
 // cannot say which of them sent it. Each box is listed by its own MAC
 // address, the address is in conflict, and no detail record carries a MAC
@@ -285,12 +296,8 @@ void tst_OldProtocolWorker::devicesSharingAnAddress_data()
     QTest::addColumn<QList<QByteArray>>("datagrams");
     QTest::addColumn<QStringList>("macs");  // of the records, in order
 
-    const QByteArray firstA = firstAnswerWithMac("02aa00000001");
-    const QByteArray firstB = firstAnswerWithMac("02bb00000002");
-    const QByteArray detailA = detailBytes("01a4", serialX1, nameSensorAbc);
-    const QByteArray detailB = detailBytes("01a5", "58320000000000000000000000000000", nameSensorAbc);
-    const QString macA = QStringLiteral("02-aa-00-00-00-01");
-    const QString macB = QStringLiteral("02-bb-00-00-00-02");
+    const TwoBoxes boxes;
+    const auto &[firstA, firstB, detailA, detailB, macA, macB] = boxes;
 
     QTest::addRow("both first answers before the details")
         << QList<QByteArray>{firstA, firstB, detailA, detailB, detailA, detailB}
@@ -349,12 +356,8 @@ void tst_OldProtocolWorker::devicesSharingAnAddress()
 // a search that hears one box there gives it back.
 void tst_OldProtocolWorker::sharedAddressInTheNextSearch()
 {
-    const QByteArray firstA = firstAnswerWithMac("02aa00000001");
-    const QByteArray firstB = firstAnswerWithMac("02bb00000002");
-    const QByteArray detailA = detailBytes("01a4", serialX1, nameSensorAbc);
-    const QByteArray detailB = detailBytes("01a5", "58320000000000000000000000000000", nameSensorAbc);
-    const QString macA = QStringLiteral("02-aa-00-00-00-01");
-    const QString macB = QStringLiteral("02-bb-00-00-00-02");
+    const TwoBoxes boxes;
+    const auto &[firstA, firstB, detailA, detailB, macA, macB] = boxes;
     const QString sender = QStringLiteral("10.0.0.7");
 
     InspectedWorker worker;
