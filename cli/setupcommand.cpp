@@ -278,7 +278,11 @@ void SetupCommand::onOrvelDevsApplied(quint64 answered, const QString &status)
 {
     if (done || answered != orvelRequest)
         return;
-    if (status == QLatin1String(OrvelDevsOutcome::success))
+    if (status == QLatin1String(OrvelDevsOutcome::success) && writeAddress != request.address)
+        // Said where the settings went: the device answered there too.
+        succeed(tr("%1: settings applied at %2, the address the device reports, status: %3; the device reboots.")
+                    .arg(request.address, writeAddress, status));
+    else if (status == QLatin1String(OrvelDevsOutcome::success))
         succeed(tr("%1: settings applied, status: %2; the device reboots.").arg(request.address, status));
     else
         fail(ExitStatus::deviceError, tr("%1: settings not applied, status: %2").arg(request.address, status));

@@ -1404,6 +1404,10 @@ Jeder Start sendet Suchanfragen als Broadcast über alle Netzwerkschnittstellen.
         <source>%1: the device reports %2 as its address, where another device answers: %3; nothing was written.</source>
         <translation>%1: Das Gerät meldet %2 als seine Adresse, unter der ein anderes Gerät antwortet: %3; es wurde nichts geschrieben.</translation>
     </message>
+    <message>
+        <source>%1: settings applied at %2, the address the device reports, status: %3; the device reboots.</source>
+        <translation>%1: Einstellungen übernommen unter %2, der Adresse, die das Gerät meldet, Status: %3; das Gerät startet neu.</translation>
+    </message>
 </context>
 <context>
     <name>SetupGuard</name>

@@ -350,10 +350,12 @@ void tst_Commissioning::reportedAddressIsChecked_data()
     QTest::addRow("reports a free address")
         << QStringList{QStringLiteral("--device"),
                        orvel(QStringLiteral("10.232.0.60"), 3, QStringLiteral(",reported=10.232.0.70"))}
-        << QStringList() << 0 << QByteArray("settings applied") << QStringLiteral("10.232.0.70");
+        << QStringList() << 0 << QByteArray("settings applied at 10.232.0.70, the address the device reports")
+        << QStringLiteral("10.232.0.70");
     QTest::addRow("--no-check takes the risk")
         << QStringList{QStringLiteral("--device"), orvel(shared, 1), QStringLiteral("--device"), reportsShared}
-        << QStringList{QStringLiteral("--no-check")} << 0 << QByteArray("settings applied") << shared;
+        << QStringList{QStringLiteral("--no-check")} << 0
+        << QByteArray("10.232.0.60: settings applied at 10.232.0.50, the address the device reports") << shared;
 }
 
 void tst_Commissioning::reportedAddressIsChecked()
