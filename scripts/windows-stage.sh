@@ -204,12 +204,13 @@ echo "== windows: lab $LAB_ID, display $DISPLAY"
 # Each prefix's wineserver (which owns every socket a Windows program opens)
 # and its first programs start inside the namespace the prefix serves.
 boot_prefix() {
-    local p=$1 ns=$2
+    local p=$1 ns=$2 status
     mkdir -p "$p"
-    WINEPREFIX=$p ip netns exec "$ns" "$wineserver" -p &&
-        WINEPREFIX=$p ip netns exec "$ns" "$wine" wineboot -i >"$p.boot.log" 2>&1 &&
-        unmanaged_windows "$p" "$ns" &&
-        wake_prefix "$p" "$ns"
+    : >"$p.boot.log"
+    WINEPREFIX=$p ip netns exec "$ns" "$wineserver" -p >>"$p.boot.log" 2>&1 || { status=$?; echo "wineserver -p: status $status" >>"$p.boot.log"; return 1; }
+    WINEPREFIX=$p ip netns exec "$ns" "$wine" wineboot -i >>"$p.boot.log" 2>&1 || { status=$?; echo "wineboot -i: status $status" >>"$p.boot.log"; return 1; }
+    unmanaged_windows "$p" "$ns" || { status=$?; echo "reg add Managed: status $status" >>"$p.boot.log"; return 1; }
+    wake_prefix "$p" "$ns" || { status=$?; echo "skelvo-cli.exe --version: status $status" >>"$p.boot.log"; return 1; }
 }
 # Xvfb runs no window manager, and Wine waits up to two seconds for one at
 # every window it shows or hides: the ui tests took minutes for that alone.
@@ -222,9 +223,40 @@ unmanaged_windows() {
 wake_prefix() {
     WINEPREFIX=$1 ip netns exec "$2" "$root/scripts/wine-run.sh" "$deploy/bin/skelvo-cli.exe" --version >>"$1.boot.log" 2>&1
 }
-boot_prefix "$prefix" "$LAB_WS" & boot_ws=$!
-boot_prefix "$empty_prefix" "$LAB_EMPTY" & boot_empty=$!
-wait $boot_ws && wait $boot_empty || { echo "== windows: Wine prefixes could not be made"; exit 1; }
+# A first boot on a busy machine has once failed without a trace: a second
+# try from an empty prefix, the first one's log kept in front.
+boot_prefix_again() {
+    boot_prefix "$@" && return 0
+    local p=$1 ns=$2
+    WINEPREFIX=$p ip netns exec "$ns" "$wineserver" -k 2>/dev/null
+    WINEPREFIX=$p ip netns exec "$ns" "$wineserver" -w 2>/dev/null
+    mv "$p.boot.log" "$p.first-boot.log"
+    rm -rf "$p"
+    boot_prefix "$@"
+    local status=$?
+    if [ $status = 0 ]; then
+        echo "== windows: $(basename "$p") booted on the second try; the first said:"
+        tail -n 20 "$p.first-boot.log"
+    fi
+    { echo "-- first boot:"; cat "$p.first-boot.log"; echo "-- second boot:"; cat "$p.boot.log"; } >"$p.both.log"
+    mv "$p.both.log" "$p.boot.log"
+    return $status
+}
+boot_prefix_again "$prefix" "$LAB_WS" & boot_ws=$!
+boot_prefix_again "$empty_prefix" "$LAB_EMPTY" & boot_empty=$!
+boot_failed() {
+    local p
+    echo "== windows: Wine prefixes could not be made"
+    for p in "$prefix" "$empty_prefix"; do
+        echo "-- $(basename "$p").boot.log (last lines):"
+        tail -n 20 "$p.boot.log" 2>/dev/null
+    done
+    exit 1
+}
+ws_booted=0 empty_booted=0
+wait $boot_ws && ws_booted=1
+wait $boot_empty && empty_booted=1
+[ $ws_booted = 1 ] && [ $empty_booted = 1 ] || boot_failed
 # The stand-in netsh.exe: what the installers ask of the firewall is recorded
 # in C:\netsh-calls.txt.
 netsh_log=$prefix/drive_c/netsh-calls.txt
