@@ -167,6 +167,16 @@ QString ScanCommand::deviceCount(int count)
     return count == 1 ? tr("1 device") : tr("%1 devices").arg(count);
 }
 
+QString ScanCommand::marksNote(RecordWriter::Marks marked)
+{
+    QStringList notes;
+    if (marked.conflict)
+        notes << tr("address conflict");
+    if (marked.outside)
+        notes << tr("outside this computer's networks");
+    return notes.join(QLatin1String(", "));
+}
+
 QString ScanCommand::conflictCount() const
 {
     const int conflicts = marks.addressConflicts().count();
@@ -189,14 +199,9 @@ void ScanCommand::printTable(const QList<BaseDeviceInfo> &records) const
                      RecordWriter::visibleText(info.name), RecordWriter::visibleText(info.serialNumber),
                      RecordWriter::visibleText(info.firmwareVersion), RecordWriter::visibleText(info.macAddress),
                      RecordWriter::visibleText(info.localAddress)});
-        const RecordWriter::Marks marked = marks.marksOf(info);
-        QStringList notes;
-        if (marked.conflict)
-            notes << tr("address conflict");
-        if (marked.outside)
-            notes << tr("outside this computer's networks");
-        rows.last().append(notes.join(QLatin1String(", ")));
-        anyMarked = anyMarked || !notes.isEmpty();
+        const QString note = marksNote(marks.marksOf(info));
+        rows.last().append(note);
+        anyMarked = anyMarked || !note.isEmpty();
     }
     // The column only when it says something, so a plain listing stays as it was.
     if (anyMarked)

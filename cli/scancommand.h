@@ -26,6 +26,10 @@ public:
     // Starts the search; `finished` comes with the exit status.
     void start();
 
+    // The table's note on a device's marks ("address conflict, outside …"),
+    // empty without one; watch's table shows the same.
+    static QString marksNote(RecordWriter::Marks marked);
+
 public slots:
     void interrupt();
 

@@ -6,6 +6,7 @@
 #include "exitstatus.h"
 #include "outsidenetworks.h"
 #include "recordwriter.h"
+#include "scancommand.h"
 #include "searchloop.h"
 #include "searchworkers.h"
 
@@ -251,13 +252,8 @@ QByteArray WatchCommand::tableLine(Event event, const QDateTime &when, const Bas
             was << tr("%1 was %2").arg(change.field, RecordWriter::visibleText(change.value));
         line += QLatin1String(" (") + was.join(QLatin1String(", ")) + u')';
     }
-    // The marks as scan's table shows them.
-    QStringList notes;
-    if (marks.conflict)
-        notes << tr("address conflict");
-    if (marks.outside)
-        notes << tr("outside this computer's networks");
-    if (!notes.isEmpty())
-        line += QLatin1String(" [") + notes.join(QLatin1String(", ")) + u']';
+    const QString note = ScanCommand::marksNote(marks);
+    if (!note.isEmpty())
+        line += QLatin1String(" [") + note + u']';
     return line.toUtf8() + '\n';
 }

@@ -1532,13 +1532,5 @@ Jeder Start sendet Suchanfragen als Broadcast über alle Netzwerkschnittstellen.
         <source>%1 was %2</source>
         <translation>%1 war %2</translation>
     </message>
-    <message>
-        <source>address conflict</source>
-        <translation>Adresskonflikt</translation>
-    </message>
-    <message>
-        <source>outside this computer&apos;s networks</source>
-        <translation>außerhalb der Netze dieses Computers</translation>
-    </message>
 </context>
 </TS>
