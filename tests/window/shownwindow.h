@@ -15,6 +15,9 @@
 // window tests share.
 struct ShownWindow
 {
+    // Bounds a wait for what one search lists: its 8 s and room to spare, as
+    // a busy machine under a sanitizer lists the last answer seconds late.
+    static constexpr int wholeSearchMs = 12000;
     ShownWindow() { window.show(); }
     template <typename T>
     T *child(const char *name) const { return window.findChild<T *>(QLatin1String(name)); }

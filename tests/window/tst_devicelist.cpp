@@ -148,7 +148,7 @@ private slots:
 
 private:
     void useDevices(const QStringList &arguments);
-    static void waitForRows(Window &w, int count, int timeoutMs = 5000);
+    static void waitForRows(Window &w, int count, int timeoutMs = ShownWindow::wholeSearchMs);
     static void checkFilterApplied(const Window &w, const QString &needle);
 
     std::unique_ptr<Simulator> simulator;
@@ -187,7 +187,19 @@ void tst_DeviceList::useDevices(const QStringList &arguments)
 
 void tst_DeviceList::waitForRows(Window &w, int count, int timeoutMs)
 {
-    QTRY_COMPARE_WITH_TIMEOUT(w.tree()->topLevelItemCount(), count, timeoutMs);
+    const auto listed = [&w] {
+        QStringList rows;
+        for (int i = 0; i < w.tree()->topLevelItemCount() && rows.size() < 20; ++i)
+            rows << w.tree()->topLevelItem(i)->text(0) + u' ' + w.tree()->topLevelItem(i)->text(5);
+        return rows.join(QStringLiteral(", "));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(w.tree()->topLevelItemCount() == count,
+                              qPrintable(QStringLiteral("%1 rows of %2, searching: %3; listed: %4")
+                                             .arg(w.tree()->topLevelItemCount())
+                                             .arg(count)
+                                             .arg(w.searching())
+                                             .arg(listed())),
+                              timeoutMs);
 }
 
 // Every row shown holds the text in one of its five cells as the user reads

@@ -92,7 +92,7 @@ void tst_FifthFamily::windowListsTheFifthFamily()
 
     ShownWindow w;
     // The new device, and the Tavik device twice: as Tavik and as the fifth.
-    QTRY_COMPARE_WITH_TIMEOUT(w.tree()->topLevelItemCount(), 3, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.tree()->topLevelItemCount(), 3, ShownWindow::wholeSearchMs);
     QTest::qWait(300);  // nothing more arrives
     QCOMPARE(w.tree()->topLevelItemCount(), 3);
     QCOMPARE(w.count(), DeviceList::devicesText(3));

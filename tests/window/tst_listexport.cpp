@@ -198,7 +198,7 @@ void tst_ListExport::savedListReadsBack()
     QFETCH(QStringList, addresses);
     QFETCH(bool, lateReply);
     Window w;
-    QTRY_COMPARE_WITH_TIMEOUT(w.tree()->topLevelItemCount(), 4, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.tree()->topLevelItemCount(), 4, ShownWindow::wholeSearchMs);
     if (!filter.isEmpty())
         w.child<QLineEdit>("lineFilter")->setText(filter);
     const QString path = folder.filePath(savedAs);
@@ -308,7 +308,7 @@ void tst_ListExport::unwritableTarget()
     const QStringList beforeInTarget = entries(target);
 
     Window w;
-    QTRY_COMPARE_WITH_TIMEOUT(w.tree()->topLevelItemCount(), 4, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.tree()->topLevelItemCount(), 4, ShownWindow::wholeSearchMs);
     const QString path = target + QStringLiteral("/list.csv");
     QCOMPARE(saveWithKeyboard(w, path, false), QString());
 

@@ -89,7 +89,7 @@ void tst_WindowCommissioning::conflictedRowsAndRefusedSetup()
     Simulator simulator;
     QVERIFY2(simulator.start(batch), qPrintable(simulator.errors()));
     ShownWindow w;
-    QTRY_COMPARE_WITH_TIMEOUT(w.tree()->topLevelItemCount(), 4, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.tree()->topLevelItemCount(), 4, ShownWindow::wholeSearchMs);
     QTRY_COMPARE(w.count(), QStringLiteral("4 devices, 1 address conflict"));
     w.stop()->click();
 
@@ -135,7 +135,7 @@ void tst_WindowCommissioning::reportedAddressInConflictIsNotWritten()
                                                           "mac=02:53:0a:e8:00:04,reported=10.232.0.50,shared=yes")}),
              qPrintable(simulator.errors()));
     ShownWindow w;
-    QTRY_COMPARE_WITH_TIMEOUT(w.tree()->topLevelItemCount(), 4, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.tree()->topLevelItemCount(), 4, ShownWindow::wholeSearchMs);
     w.stop()->click();
 
     const int mark = simulator.mark();
@@ -167,7 +167,7 @@ void tst_WindowCommissioning::outsideDeviceErrorSaysWhy()
     Simulator simulator;
     QVERIFY2(simulator.start(batch), qPrintable(simulator.errors()));
     ShownWindow w;
-    QTRY_COMPARE_WITH_TIMEOUT(w.tree()->topLevelItemCount(), 4, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.tree()->topLevelItemCount(), 4, ShownWindow::wholeSearchMs);
     w.stop()->click();
 
     w.tree()->setCurrentItem(rowOf(w, QStringLiteral("10.232.0.60"), QStringLiteral("00000003")));
