@@ -362,10 +362,12 @@ void ApplyCommand::printJson() const
         const AddressPlan::Row &row = rows.at(i);
         const Outcome &outcome = outcomes.at(i);
         const BaseDeviceInfo &device = outcome.checked.device;
+        // A device heard is named as scan names it, whatever form the plan typed.
+        const QString serial = outcome.checked.found ? RecordWriter::withoutPadding(device.serialNumber) : row.serial;
         const QString mac = outcome.checked.found ? RecordWriter::withoutPadding(device.macAddress) : row.mac;
         const QString ip = outcome.checked.found ? RecordWriter::withoutPadding(device.ipAddress) : QString();
         out += "{\"family\":" + RecordWriter::jsonString(RecordWriter::familyName(row.family))
-               + ",\"serial\":" + RecordWriter::jsonString(row.serial) + ",\"mac\":" + RecordWriter::jsonString(mac)
+               + ",\"serial\":" + RecordWriter::jsonString(serial) + ",\"mac\":" + RecordWriter::jsonString(mac)
                + ",\"ip\":" + RecordWriter::jsonString(ip) + ",\"new\":" + RecordWriter::jsonString(newText(i))
                + ",\"result\":" + RecordWriter::jsonString(resultName(outcome.result));
         if (outcome.result == Result::Refused)
@@ -394,7 +396,7 @@ void ApplyCommand::printTable() const
         const BaseDeviceInfo &device = outcome.checked.device;
         // Texts from the plan and from devices: no control character reaches the terminal.
         QStringList line = {QString::number(row.line), RecordWriter::familyName(row.family),
-                            RecordWriter::visibleText(row.serial),
+                            RecordWriter::visibleText(outcome.checked.found ? device.serialNumber : row.serial),
                             RecordWriter::visibleText(outcome.checked.found ? device.macAddress : row.mac),
                             outcome.checked.found ? RecordWriter::visibleText(device.ipAddress) : QString(), newText(i),
                             resultName(outcome.result)};

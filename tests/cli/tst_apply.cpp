@@ -269,6 +269,9 @@ void tst_Apply::dryRunSendsNothing()
     QCOMPARE(rows.at(0).value(QLatin1String("new")).toString(), inside(1));
     QCOMPARE(rows.at(1).value(QLatin1String("family")).toString(), QStringLiteral("orveldevs"));
     QCOMPARE(rows.at(1).value(QLatin1String("mac")).toString(), QStringLiteral("02-53-00-00-00-03"));
+    // A device heard is named as scan names it; one not heard as the plan typed it.
+    QCOMPARE(rows.at(1).value(QLatin1String("serial")).toString(), QStringLiteral("00000003"));
+    QCOMPARE(rows.at(2).value(QLatin1String("serial")).toString(), QStringLiteral("TV000009"));
     QCOMPARE(rows.at(2).value(QLatin1String("new")).toString(), QStringLiteral("automatic"));
     QCOMPARE(rows.at(2).value(QLatin1String("ip")).toString(), QString());
     QVERIFY(simulator.waitForLine(QStringLiteral("probe ")));
