@@ -411,7 +411,10 @@ void ApplyCommand::printTable() const
             break;
         case Result::NotFound:
             ++notFound;
-            note = tr("not heard in the search");
+            note = outcome.checked.otherMacs.isEmpty()
+                       ? tr("not heard in the search")
+                       : tr("heard only with another MAC address: %1")
+                             .arg(RecordWriter::visibleText(outcome.checked.otherMacs.join(QLatin1String(", "))));
             break;
         case Result::Failed:
             ++failed;

@@ -260,8 +260,18 @@ QList<AddressPlan::Checked> AddressPlan::check(const QList<Row> &rows, const QLi
                           .arg(matches.size())
                           .arg(where.join(QLatin1String(", "))));
         }
-        if (matches.isEmpty())
+        if (matches.isEmpty()) {
+            if (!row.mac.isEmpty()) {
+                Row anyMac = row;
+                anyMac.mac.clear();
+                for (const BaseDeviceInfo &reply : heard) {
+                    const QString mac = RecordWriter::withoutPadding(reply.macAddress);
+                    if (names(anyMac, reply) && !mac.isEmpty() && !checked[i].otherMacs.contains(mac))
+                        checked[i].otherMacs.append(mac);
+                }
+            }
             continue;
+        }
         checked[i].found = true;
         checked[i].device = matches.first();
     }

@@ -41,6 +41,9 @@ public:
         bool found = false;
         BaseDeviceInfo device;  // the heard device it names, when found
         QString refusal;        // why the row cannot be applied; empty: it can
+        // Not found by a row that gives a MAC address: the MAC addresses
+        // that devices of its family and serial number answered with.
+        QStringList otherMacs;
     };
     // Matches every row with the heard replies and checks the plan as a
     // whole: two rows giving one address, an address another heard device

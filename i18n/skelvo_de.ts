@@ -256,6 +256,10 @@
         <source>, %1 of %2 verified</source>
         <translation>, %1 von %2 bestätigt</translation>
     </message>
+    <message>
+        <source>heard only with another MAC address: %1</source>
+        <translation>nur mit anderer MAC-Adresse gehört: %1</translation>
+    </message>
 </context>
 <context>
     <name>AssignAddressesDlg</name>

@@ -189,6 +189,11 @@ void tst_AddressPlan::checks_data()
         << QStringList{QStringLiteral("found 2 devices carry this serial number: 10.0.0.11 (orveldevs, serial number 0000002A, MAC "
                                       "address 02-53-0A-00-00-01), 10.0.0.12 (orveldevs, serial number 0000002A, MAC address "
                                       "02-53-0A-00-00-02); give the row its MAC address")};
+    QTest::addRow("a mac column that names no heard device: the MAC addresses heard with its serial number")
+        << QList<AddressPlan::Row>{row(DeviceType::OrvelDevs, QStringLiteral("2A"), QStringLiteral("10.0.0.20"), macB),
+                                   row(DeviceType::Tavik, QStringLiteral("TV1"), QStringLiteral("10.0.0.21"), macB)}
+        << (two + QList<BaseDeviceInfo>{orvel(QStringLiteral("10.0.0.12"), QStringLiteral("0000002A"), macA)})
+        << QStringList{QStringLiteral("-  heard with 02-53-0A-00-00-01"), QStringLiteral("- ")};
     QTest::addRow("an OrvelDevs device on a shared address")
         << QList<AddressPlan::Row>{row(DeviceType::OrvelDevs, QStringLiteral("2A"), QStringLiteral("10.0.0.20"))}
         << (two + QList<BaseDeviceInfo>{orvel(QStringLiteral("10.0.0.11"), QStringLiteral("0000002B"), macB)})
@@ -212,7 +217,8 @@ void tst_AddressPlan::checks()
     const QList<AddressPlan::Checked> checked = AddressPlan::check(rows, heard, {QStringLiteral("10.0.0.2")});
     QStringList results;
     for (const AddressPlan::Checked &c : checked)
-        results.append((c.found ? QStringLiteral("found ") : QStringLiteral("- ")) + c.refusal);
+        results.append((c.found ? QStringLiteral("found ") : QStringLiteral("- ")) + c.refusal
+                       + (c.otherMacs.isEmpty() ? QString() : QStringLiteral(" heard with ") + c.otherMacs.join(u' ')));
     QCOMPARE(results, expected);
 }
 

@@ -156,6 +156,7 @@ private slots:
     void malformedPlanSendsNothing_data();
     void malformedPlanSendsNothing();
     void dryRunSendsNothing();
+    void wrongMacSaysWhatWasHeard();
     void refusalSendsNothing_data();
     void refusalSendsNothing();
     void writesAsSetWrites();
@@ -276,6 +277,22 @@ void tst_Apply::dryRunSendsNothing()
     QCOMPARE(rows.at(2).value(QLatin1String("ip")).toString(), QString());
     QVERIFY(simulator.waitForLine(QStringLiteral("probe ")));
     QTest::qWait(200);
+    QCOMPARE(sentBeyondProbes(simulator), QStringList());
+}
+
+// A row pinned to a MAC address that the device with its serial number does
+// not carry: the table says which MAC address was heard instead.
+void tst_Apply::wrongMacSaysWhatWasHeard()
+{
+    Simulator simulator;
+    QVERIFY2(simulator.start({QStringLiteral("--device"), orvel(3)}), qPrintable(simulator.errors()));
+    const QString plan = QStringLiteral("family,serial,mac,ip,mask,gateway\n"
+                                        "orveldevs,3,02-53-00-00-00-04,%1,%2,%3\n")
+                             .arg(inside(2), mask, gateway);
+    const CliRun run = runCli(home.path(), {QStringLiteral("apply"), writePlan(plan), QStringLiteral("--dry-run"),
+                                            QStringLiteral("--seconds"), QStringLiteral("1")});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.contains("not-found  heard only with another MAC address: 02-53-00-00-00-03"), run.out.constData());
     QCOMPARE(sentBeyondProbes(simulator), QStringList());
 }
 
