@@ -188,13 +188,15 @@ void ApplyCommand::applyNext()
     setRequest.gateway = row.gateway;
     if (row.family == DeviceType::Tavik) {
         setRequest.command = CliRequest::Command::SetTavik;
-        setRequest.serialNumber = row.serial;
+        // As the device gave it: the plan's cell is trimmed, a serial number may not be.
+        setRequest.serialNumber = device.serialNumber;
     } else {
         setRequest.command = CliRequest::Command::SetOrvelDevs;
         setRequest.address = AddressRules::canonical(RecordWriter::withoutPadding(device.ipAddress));
         // The device the search found there, and no other, gets the settings.
         setRequest.checkAddress = true;
         setRequest.expectedSerial = row.serial;
+        setRequest.expectedMac = AddressPlan::comparableMac(device.macAddress);
     }
     auto *setup = new SetupCommand(setRequest, this);
     setup->setReportOnly(true);

@@ -38,6 +38,9 @@ struct CliRequest
     // set orveldevs: the serial number the device at the address must have,
     // and whether to look who answers there before connecting.
     QString expectedSerial;
+    // apply: the MAC address of the device its search found, when it has
+    // one; another box answering there instead is not written.
+    QString expectedMac;
     bool checkAddress = true;
     bool automatic = false;
     QString ipAddress;

@@ -1,6 +1,7 @@
 #include "setupcommand.h"
 
 #include "addressconflicts.h"
+#include "addressplan.h"
 #include "addressrules.h"
 #include "console.h"
 #include "exitstatus.h"
@@ -189,6 +190,12 @@ void SetupCommand::onAddressChecked()
             fail(ExitStatus::notThatDevice,
                  tr("%1: the device answering from this address is %2, not serial number %3; nothing was sent.")
                      .arg(request.address, described(devices), RecordWriter::visibleText(request.expectedSerial)));
+            return;
+        }
+        if (!request.expectedMac.isEmpty() && AddressPlan::comparableMac(devices.first().macAddress) != request.expectedMac) {
+            fail(ExitStatus::notThatDevice,
+                 tr("%1: the device answering from this address is %2, not the one the search found there; nothing was sent.")
+                     .arg(request.address, described(devices)));
             return;
         }
     }

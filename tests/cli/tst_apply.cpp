@@ -160,6 +160,8 @@ private slots:
     void refusalSendsNothing_data();
     void refusalSendsNothing();
     void writesAsSetWrites();
+    void swappedBoxIsNotWritten();
+    void tavikSerialAsTheDeviceGivesIt();
     void verifyTellsMovedFromStayed();
     void verifyWhereTheAddressStays();
     void interruptEndsAfterDeviceInProgress();
@@ -397,6 +399,50 @@ void tst_Apply::writesAsSetWrites()
     }
     QCOMPARE(applied.size(), 2 + 2 * 5);  // two set commands; per OrvelDevs two connections and three requests
     QCOMPARE(applied, set);
+}
+
+// One-byte serial numbers repeat: the box the search found is swapped for
+// another with its serial number before the write. The other box gets nothing.
+void tst_Apply::swappedBoxIsNotWritten()
+{
+    Simulator simulator;
+    QVERIFY2(simulator.start({QStringLiteral("--control"), QStringLiteral("--device"), orvel(3)}), qPrintable(simulator.errors()));
+    QProcess process;
+    prepare(process, home.path());
+    process.start(qEnvironmentVariable("SKELVO_CLI"),
+                  {QStringLiteral("apply"), writePlan(header + fixedRow(QStringLiteral("orveldevs"), QStringLiteral("3"), inside(3))),
+                   QStringLiteral("--seconds"), QStringLiteral("1"), QStringLiteral("--format"), QStringLiteral("json")});
+    QVERIFY(process.waitForStarted());
+    // The search's probe was answered; the write's look at the address comes after the search's second.
+    QVERIFY(simulator.waitForLine(QStringLiteral("probe orvel "), 0, runTimeoutMs));
+    QVERIFY(simulator.control(QStringLiteral("remove orvel %1").arg(routed(3))));
+    QVERIFY(simulator.control(QStringLiteral("add ") + orvel(3).replace(QStringLiteral("00:03"), QStringLiteral("00:33"))));
+    QVERIFY(process.waitForFinished(runTimeoutMs));
+    QCOMPARE(process.exitCode(), 1);
+    const QList<QJsonObject> rows = jsonLines(process.readAllStandardOutput());
+    QCOMPARE(results(rows), QStringList{QStringLiteral("failed")});
+    QCOMPARE(rows.at(0).value(QLatin1String("mac")).toString(), QStringLiteral("02-53-00-00-00-03"));
+    const QString error = rows.at(0).value(QLatin1String("error")).toString();
+    QVERIFY2(error.contains(QStringLiteral("MAC address 02-53-00-00-00-33")) && error.contains(QStringLiteral("nothing was sent")),
+             qPrintable(error));
+    QTest::qWait(300);
+    QCOMPARE(sentBeyondProbes(simulator), QStringList());
+}
+
+// A plan's cells are trimmed; the set command names the device as it
+// answered, blanks and all, or no device would take it.
+void tst_Apply::tavikSerialAsTheDeviceGivesIt()
+{
+    Simulator simulator;
+    QVERIFY2(simulator.start({QStringLiteral("--device"), QStringLiteral("family=tavik,ip=%1,serial=TV31%20%20").arg(routed(31))}),
+             qPrintable(simulator.errors()));
+    const CliRun run = runCli(home.path(), {QStringLiteral("apply"),
+                                            writePlan(header + fixedRow(QStringLiteral("tavik"), QStringLiteral("TV31"), inside(31))),
+                                            QStringLiteral("--seconds"), QStringLiteral("1"), QStringLiteral("--format"),
+                                            QStringLiteral("json")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(results(jsonLines(run.out)), QStringList{QStringLiteral("confirmed")});
+    QVERIFY(simulator.waitForLine(QStringLiteral("tavik-set applied %1 ").arg(routed(31))));
 }
 
 void tst_Apply::verifyTellsMovedFromStayed()
