@@ -71,6 +71,11 @@ bool readRow(const QHash<QString, qsizetype> &column, const QStringList &values,
         *error = AddressPlan::tr("not a MAC address (six bytes in hex): %1").arg(RecordWriter::visibleText(row->mac));
         return false;
     }
+    // A pin no Tavik reply could match would only leave the row unfound.
+    if (!row->mac.isEmpty() && row->family == DeviceType::Tavik) {
+        *error = AddressPlan::tr("a Tavik device reports no MAC address; leave its mac cell empty");
+        return false;
+    }
 
     const QString ip = cell(ipColumn);
     const QString mask = cell(maskColumn);
@@ -128,7 +133,8 @@ bool AddressPlan::read(const QByteArray &document, QList<Row> *rows, int *errorL
     const QString plan = QString::fromUtf8(text);
     // A spreadsheet in a locale with a decimal comma saves with semicolons;
     // no column name holds either.
-    const QString firstLine = plan.left(plan.indexOf(u'\n'));
+    // The header's line, after any empty lines above it.
+    const QString firstLine = plan.trimmed().section(u'\n', 0, 0);
     const QChar separator = firstLine.contains(u';') && !firstLine.contains(u',') ? QChar(u';') : QChar(u',');
     QList<QStringList> records;
     QList<int> recordLines;
@@ -167,6 +173,9 @@ bool AddressPlan::read(const QByteArray &document, QList<Row> *rows, int *errorL
         return false;
     }
     for (qsizetype r = 1; r < records.size(); ++r) {
+        // A row a spreadsheet cleared comes as empty cells: no device.
+        if (std::all_of(records.at(r).cbegin(), records.at(r).cend(), [](const QString &cell) { return cell.trimmed().isEmpty(); }))
+            continue;
         Row row;
         row.line = recordLines.at(r);
         // A spreadsheet leaves out trailing empty cells at times, never adds any.
@@ -245,8 +254,11 @@ QList<AddressPlan::Checked> AddressPlan::check(const QList<Row> &rows, const QLi
         for (const BaseDeviceInfo &reply : heard) {
             if (!names(row, reply))
                 continue;
+            // A Tavik set command goes by serial number to every box that
+            // carries it: boxes at two addresses are two, however alike.
             const bool known = std::any_of(matches.cbegin(), matches.cend(), [&](const BaseDeviceInfo &match) {
-                return !AddressConflicts::distinct(match, reply);
+                return !AddressConflicts::distinct(match, reply)
+                       && (row.family != DeviceType::Tavik || match.ipAddress == reply.ipAddress);
             });
             if (!known)
                 matches.append(reply);
@@ -256,9 +268,14 @@ QList<AddressPlan::Checked> AddressPlan::check(const QList<Row> &rows, const QLi
             for (const BaseDeviceInfo &match : std::as_const(matches))
                 where.append(RecordWriter::withoutPadding(match.ipAddress) + QLatin1String(" (")
                              + AddressConflicts::describe(match) + QLatin1Char(')'));
-            refuse(i, tr("%1 devices carry this serial number: %2; give the row its MAC address")
-                          .arg(matches.size())
-                          .arg(where.join(QLatin1String(", "))));
+            if (row.family == DeviceType::Tavik)
+                refuse(i, tr("%1 devices carry this serial number: %2; a Tavik set command would reach all of them")
+                              .arg(matches.size())
+                              .arg(where.join(QLatin1String(", "))));
+            else
+                refuse(i, tr("%1 devices carry this serial number: %2; give the row its MAC address")
+                              .arg(matches.size())
+                              .arg(where.join(QLatin1String(", "))));
         }
         if (matches.isEmpty()) {
             if (!row.mac.isEmpty()) {

@@ -42,7 +42,8 @@ QString editorText(const QString &address)
 
 bool parseTyped(const QString &text, quint32 *value)
 {
-    static const QRegularExpression octet(QString::fromLatin1(octetPattern));
+    // Anchored at the very end too: "$" alone lets a final line break through.
+    static const QRegularExpression octet(QRegularExpression::anchoredPattern(QString::fromLatin1(octetPattern)));
     const QStringList parts = text.split(QLatin1Char('.'), Qt::KeepEmptyParts, Qt::CaseSensitive);
     if (parts.size() != octetCount)
         return false;

@@ -102,6 +102,14 @@
         <source>%1 devices answer from %2, its current address: %3; a connection there may reach another device</source>
         <translation>%1 Geräte antworten unter %2, seiner jetzigen Adresse: %3; eine Verbindung dorthin kann ein anderes Gerät erreichen</translation>
     </message>
+    <message>
+        <source>a Tavik device reports no MAC address; leave its mac cell empty</source>
+        <translation>ein Tavik-Gerät meldet keine MAC-Adresse; lassen Sie seine Zelle mac leer</translation>
+    </message>
+    <message>
+        <source>%1 devices carry this serial number: %2; a Tavik set command would reach all of them</source>
+        <translation>%1 Geräte tragen diese Seriennummer: %2; ein Tavik-Setzbefehl erreichte sie alle</translation>
+    </message>
 </context>
 <context>
     <name>AlsoSearchAt</name>
@@ -1411,6 +1419,10 @@ Jeder Start sendet Suchanfragen als Broadcast über alle Netzwerkschnittstellen.
     <message>
         <source>%1: settings applied at %2, the address the device reports, status: %3; the device reboots.</source>
         <translation>%1: Einstellungen übernommen unter %2, der Adresse, die das Gerät meldet, Status: %3; das Gerät startet neu.</translation>
+    </message>
+    <message>
+        <source>%1: the device answering from this address is %2, not the one the search found there; nothing was sent.</source>
+        <translation>%1: Unter dieser Adresse antwortet %2, nicht das Gerät, das die Suche dort fand; es wurde nichts gesendet.</translation>
     </message>
 </context>
 <context>

@@ -71,6 +71,11 @@ void tst_AddressPlan::reads_data()
                                                    << QStringList{QStringLiteral("2 2 TV1 automatic   ")};
     QTest::addRow("blank lines between rows") << header + "\ntavik,TV1,automatic,,\n\n"
                                               << QStringList{QStringLiteral("3 2 TV1 automatic   ")};
+    QTest::addRow("rows a spreadsheet cleared: empty cells, blanks")
+        << header + ",,,,\ntavik,TV1,automatic,,\n  \n" << QStringList{QStringLiteral("3 2 TV1 automatic   ")};
+    QTest::addRow("semicolons below an empty line")
+        << QByteArray("\r\nfamily;serial;ip;mask;gateway\r\norveldevs;2A;10.0.0.5;255.255.255.0;10.0.0.1\r\n")
+        << QStringList{QStringLiteral("3 3 2A 10.0.0.5 255.255.255.0 10.0.0.1 ")};
 }
 
 void tst_AddressPlan::reads()
@@ -105,6 +110,9 @@ void tst_AddressPlan::refusesMalformed_data()
     QTest::addRow("Tavik serial with a comma") << header + "tavik,\"A,B\",automatic,,\n" << 2 << QStringLiteral("without a comma");
     QTest::addRow("bad mac") << QByteArray("family,serial,ip,mask,gateway,mac\ntavik,A,automatic,,,02:53\n") << 2
                              << QStringLiteral("not a MAC address");
+    QTest::addRow("a Tavik row pinned to a MAC address it never reports")
+        << QByteArray("family,serial,ip,mask,gateway,mac\ntavik,A,automatic,,,02:52:0a:e8:00:1f\n") << 2
+        << QStringLiteral("reports no MAC address");
     QTest::addRow("automatic with a gateway") << header + "tavik,A,automatic,,10.0.0.1\n" << 2 << QStringLiteral("stay empty");
     QTest::addRow("address out of range") << header + "tavik,A,10.0.0.256,255.255.255.0,10.0.0.1\n" << 2
                                           << QStringLiteral("not an IPv4 address");
@@ -194,6 +202,11 @@ void tst_AddressPlan::checks_data()
                                    row(DeviceType::Tavik, QStringLiteral("TV1"), QStringLiteral("10.0.0.21"), macB)}
         << (two + QList<BaseDeviceInfo>{orvel(QStringLiteral("10.0.0.12"), QStringLiteral("0000002A"), macA)})
         << QStringList{QStringLiteral("-  heard with 02-53-0A-00-00-01"), QStringLiteral("- ")};
+    QTest::addRow("two Tavik boxes alike at two addresses: the set command reaches both")
+        << QList<AddressPlan::Row>{row(DeviceType::Tavik, QStringLiteral("TV1"), QStringLiteral("10.0.0.20"))}
+        << (two + QList<BaseDeviceInfo>{tavik(QStringLiteral("10.0.0.13"), QStringLiteral("TV1"))})
+        << QStringList{QStringLiteral("found 2 devices carry this serial number: 10.0.0.10 (tavik, serial number TV1), 10.0.0.13 "
+                                      "(tavik, serial number TV1); a Tavik set command would reach all of them")};
     QTest::addRow("an OrvelDevs device on a shared address")
         << QList<AddressPlan::Row>{row(DeviceType::OrvelDevs, QStringLiteral("2A"), QStringLiteral("10.0.0.20"))}
         << (two + QList<BaseDeviceInfo>{orvel(QStringLiteral("10.0.0.11"), QStringLiteral("0000002B"), macB)})

@@ -38,6 +38,8 @@ void TestAddressRules::typed_data()
     QTest::addRow("final dot") << QStringLiteral("10.0.0.") << false << false << QString();
     QTest::addRow("sign") << QStringLiteral("+10.0.0.1") << false << false << QString();
     QTest::addRow("space") << QStringLiteral("10.0.0. 1") << false << false << QString();
+    QTest::addRow("final space") << QStringLiteral("10.0.0.1 ") << false << false << QString();
+    QTest::addRow("final line break") << QStringLiteral("10.0.0.1\n") << false << false << QString();
     QTest::addRow("hexadecimal") << QStringLiteral("0x0a.0.0.1") << false << false << QString();
     QTest::addRow("name") << QStringLiteral("localhost") << false << false << QString();
     QTest::addRow("empty") << QString() << false << false << QString();
