@@ -200,6 +200,8 @@ void ApplyCommand::applyNext()
     }
     auto *setup = new SetupCommand(setRequest, this);
     setup->setReportOnly(true);
+    if (request.verifySeconds > 0)
+        connect(setup, &SetupCommand::listened, this, &ApplyCommand::onLaterLook);
     connect(setup, &SetupCommand::ended, this, &ApplyCommand::onDeviceDone, Qt::QueuedConnection);
     current = setup;
     setup->start();
@@ -269,6 +271,15 @@ void ApplyCommand::onVerifyReply(const BaseDeviceInfo &reply)
 {
     if (done)
         return;
+    noteHeard(reply);
+    // Not from inside the worker's reading: ending stops the workers and
+    // closes the socket that is being read.
+    if (allVerified())
+        QMetaObject::invokeMethod(this, &ApplyCommand::endVerify, Qt::QueuedConnection);
+}
+
+void ApplyCommand::noteHeard(const BaseDeviceInfo &reply)
+{
     const QString at = RecordWriter::withoutPadding(reply.ipAddress);
     for (qsizetype i = 0; i < rows.size(); ++i) {
         Outcome &outcome = outcomes[i];
@@ -284,10 +295,28 @@ void ApplyCommand::onVerifyReply(const BaseDeviceInfo &reply)
         else
             outcome.heardThisRound = true;
     }
-    // Not from inside the worker's reading: ending stops the workers and
-    // closes the socket that is being read.
-    if (allVerified())
-        QMetaObject::invokeMethod(this, &ApplyCommand::endVerify, Qt::QueuedConnection);
+}
+
+// A write looks at its device's address for 2 s and hears every OrvelDevs
+// device its broadcast reaches, as the search that found them did. One
+// written before that restarts then, however quick, and would never be
+// missed by the check's rounds after the last write.
+void ApplyCommand::onLaterLook(const QList<BaseDeviceInfo> &replies)
+{
+    for (qsizetype i = 0; i < next; ++i) {
+        Outcome &outcome = outcomes[i];
+        if (!isWritten(i) || outcome.verified || rows.at(i).family != DeviceType::OrvelDevs)
+            continue;
+        const bool heard = std::any_of(replies.cbegin(), replies.cend(), [&](const BaseDeviceInfo &reply) {
+            return AddressPlan::sameDevice(outcome.checked.device, reply);
+        });
+        if (!heard)
+            outcome.wentSilent = true;
+    }
+    for (const BaseDeviceInfo &reply : replies)
+        noteHeard(reply);
+    for (Outcome &outcome : outcomes)
+        outcome.heardThisRound = false;
 }
 
 bool ApplyCommand::allVerified() const

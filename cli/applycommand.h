@@ -45,7 +45,8 @@ private:
         QString error;
         bool verified = false;
         // Where the device answers from where it was: heard in the verifying
-        // round under way, and missed in a whole round since its write.
+        // round under way, and missed in a whole round since its write (of
+        // the check or of a later OrvelDevs write's look at its address).
         bool heardThisRound = false;
         bool wentSilent = false;
     };
@@ -57,6 +58,8 @@ private:
     void startVerify();
     void probeAgain();
     void onVerifyReply(const BaseDeviceInfo &reply);
+    void noteHeard(const BaseDeviceInfo &reply);
+    void onLaterLook(const QList<BaseDeviceInfo> &replies);
     void endVerify();
     bool allVerified() const;
     bool isWritten(qsizetype row) const;

@@ -132,11 +132,13 @@ void SetupCommand::listenAt(const QString &address, void (SetupCommand::*checked
 {
     listenedAt = address;
     answeredAtAddress.clear();
+    heardInCheck.clear();
     // The probe to the address itself reaches a device behind a router,
     // which the broadcast does not.
     const QHostAddress host(address);
     orvelDevs->setExtraTargets({host});
     connect(orvelDevs, &BaseDeviceWorker::dataReady, this, [this, host](const BaseDeviceInfo &info) {
+        heardInCheck.append(info);
         if (QHostAddress(RecordWriter::withoutPadding(info.ipAddress)) == host)
             answeredAtAddress.append(info);
     });
@@ -145,6 +147,7 @@ void SetupCommand::listenAt(const QString &address, void (SetupCommand::*checked
             return;
         static_cast<BaseDeviceWorker *>(orvelDevs)->Stop();
         disconnect(orvelDevs, &BaseDeviceWorker::dataReady, this, nullptr);
+        emit listened(heardInCheck);
         (this->*checked)();
     });
     static_cast<BaseDeviceWorker *>(orvelDevs)->Start();

@@ -33,6 +33,9 @@ signals:
     // With the line that says how it ended, before `finished`.
     void ended(int exitStatus, const QString &line);
     void finished(int exitStatus);
+    // Every OrvelDevs reply of one whole look at an address, from any
+    // address: apply sees in it which devices it wrote are silent.
+    void listened(const QList<BaseDeviceInfo> &replies);
 
 private:
     void startTavik();
@@ -55,6 +58,7 @@ private:
     QTimer *confirmationTimer = nullptr;
     QString listenedAt;  // the address the check listens at
     QList<BaseDeviceInfo> answeredAtAddress;  // the check's replies from it
+    QList<BaseDeviceInfo> heardInCheck;       // and from anywhere
     // The device the check found at the typed address, if one answered.
     std::optional<BaseDeviceInfo> checkedDevice;
     JsonData reported;  // the device's settings, as config.get gave them

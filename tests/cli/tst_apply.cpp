@@ -164,6 +164,7 @@ private slots:
     void tavikSerialAsTheDeviceGivesIt();
     void verifyTellsMovedFromStayed();
     void verifyWhereTheAddressStays();
+    void verifyQuickRestartsWhereTheAddressStays();
     void interruptEndsAfterDeviceInProgress();
     void noUsableInterface();
     void speaksGerman();
@@ -495,6 +496,26 @@ void tst_Apply::verifyWhereTheAddressStays()
                                             QStringLiteral("--format"), QStringLiteral("json")});
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(results(jsonLines(run.out)), (QStringList{QStringLiteral("written unverified"), QStringLiteral("written verified"),
+                                                       QStringLiteral("written verified")}));
+}
+
+// Quick restarts, each over while the next device is written: the later
+// writes' looks at their addresses miss the earlier devices, and that counts.
+void tst_Apply::verifyQuickRestartsWhereTheAddressStays()
+{
+    Simulator simulator;
+    QStringList devices;
+    for (int i = 6; i <= 8; ++i)
+        devices << QStringLiteral("--device") << orvel(i, QStringLiteral(",restart=500"));
+    QVERIFY2(simulator.start(devices), qPrintable(simulator.errors()));
+    const QString plan = header + routedRow(QStringLiteral("orveldevs"), QStringLiteral("6"), routed(6))
+                         + routedRow(QStringLiteral("orveldevs"), QStringLiteral("7"), routed(7))
+                         + QStringLiteral("orveldevs,8,automatic,,\n");
+    const CliRun run = runCli(home.path(), {QStringLiteral("apply"), writePlan(plan), QStringLiteral("--seconds"),
+                                            QStringLiteral("1"), QStringLiteral("--verify"), QStringLiteral("8"),
+                                            QStringLiteral("--format"), QStringLiteral("json")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(results(jsonLines(run.out)), (QStringList{QStringLiteral("written verified"), QStringLiteral("written verified"),
                                                        QStringLiteral("written verified")}));
 }
 
