@@ -439,6 +439,30 @@
         <source>Not set: other devices answer from %1 too</source>
         <translation>Nicht gesetzt: auch andere Geräte antworten von %1</translation>
     </message>
+    <message>
+        <source>Type the first address</source>
+        <translation>Erste Adresse eingeben</translation>
+    </message>
+    <message>
+        <source>Type the mask</source>
+        <translation>Maske eingeben</translation>
+    </message>
+    <message>
+        <source>Type the first address and mask</source>
+        <translation>Erste Adresse und Maske eingeben</translation>
+    </message>
+    <message>
+        <source>Type the gateway</source>
+        <translation>Gateway eingeben</translation>
+    </message>
+    <message>
+        <source>Type the first address and gateway</source>
+        <translation>Erste Adresse und Gateway eingeben</translation>
+    </message>
+    <message>
+        <source>Type the mask and gateway</source>
+        <translation>Maske und Gateway eingeben</translation>
+    </message>
 </context>
 <context>
     <name>BaseDeviceController</name>

@@ -14,7 +14,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTimer>
 
 namespace {
@@ -107,6 +109,41 @@ AssignAddressesDlg::AssignAddressesDlg(const QList<BaseDeviceInfo> &selected, co
         connect(manager, &DeviceManager::searchEnded, this, &AssignAddressesDlg::onSearchEnded);
     }
     showPhase();
+    fitToStates();
+}
+
+void AssignAddressesDlg::fitToStates()
+{
+    // Wide enough that every state a row can come to reads whole, outcomes
+    // and checks included, as far as the screen allows; the tool tip and
+    // the report hold a text wider still.
+    ensurePolished();
+    const QString anyAddress = QStringLiteral("255.255.255.255");
+    const QStringList states = {tr("Confirmed: takes effect when the device restarts"),
+                                tr("Written: the device restarts"),
+                                tr("Not heard at %1 yet: it takes the address when it restarts").arg(anyAddress),
+                                tr("Not heard at %1").arg(anyAddress),
+                                tr("Answers at %1").arg(anyAddress),
+                                tr("Not heard again"),
+                                tr("Not written: cancelled"),
+                                tr("Type the first address, mask and gateway")};
+    QTreeWidget *tree = ui->treePreview;
+    const int textMargin = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+    QStringList shownStates = states;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        shownStates.append(tree->topLevelItem(i)->text(StateColumn));
+    int stateWidth = 0;
+    for (const QString &state : std::as_const(shownStates))
+        stateWidth = qMax(stateWidth, tree->fontMetrics().horizontalAdvance(state) + textMargin);
+    int wanted = stateWidth;
+    for (int column = 0; column < StateColumn; ++column)
+        wanted += tree->columnWidth(column);
+    const QMargins margins = layout()->contentsMargins();
+    wanted += margins.left() + margins.right() + 2 * tree->frameWidth()
+              + tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+    const QScreen *shownOn = parentWidget() ? parentWidget()->screen() : screen();
+    const QRect available = shownOn ? shownOn->availableGeometry() : QRect(0, 0, wanted, height());
+    resize(qMin(qMax(width(), wanted), available.width()), qMin(height(), available.height()));
 }
 
 AssignAddressesDlg::~AssignAddressesDlg()
@@ -168,6 +205,19 @@ void AssignAddressesDlg::updatePreview()
     }
 
     input = read;
+    // Each of the fields not yet complete, named together as a sentence.
+    const int missing = (AddressRules::isAddress(AddressRules::editorText(ui->lineFirst->text())) ? 0 : 1)
+                        | (AddressRules::isMask(AddressRules::editorText(ui->lineMask->text())) ? 0 : 2)
+                        | (AddressRules::isAddress(AddressRules::editorText(ui->lineGateway->text())) ? 0 : 4);
+    const QString missingTexts[] = {QString(),
+                                    tr("Type the first address"),
+                                    tr("Type the mask"),
+                                    tr("Type the first address and mask"),
+                                    tr("Type the gateway"),
+                                    tr("Type the first address and gateway"),
+                                    tr("Type the mask and gateway"),
+                                    tr("Type the first address, mask and gateway")};
+    missingInputs = missingTexts[missing];
     QList<AssignmentPlan::Row> rows;
     if (complete) {
         rows = AssignmentPlan::plan(selected, heard, own, read);
@@ -209,7 +259,7 @@ QString AssignAddressesDlg::stateText(const Row &row) const
     switch (row.outcome) {
     case Outcome::None:
         if (phase == Phase::Editing && !input.automatic && row.plan.newAddress.isEmpty())
-            return tr("Type the first address, mask and gateway");
+            return missingInputs.isEmpty() ? tr("Type the first address, mask and gateway") : missingInputs;
         return tr("Ready");
     case Outcome::Writing:
         return tr("Writing…");

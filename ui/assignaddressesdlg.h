@@ -83,6 +83,7 @@ private:
     void endChecking();
     void saveReport();
     void showPhase();
+    void fitToStates();
 
     Ui::AssignAddressesDlg *ui = nullptr;
     QPointer<DeviceManager> manager;
@@ -91,6 +92,7 @@ private:
     QList<WorkstationNetwork> networks;
     QList<quint32> own;
     AssignmentPlan::Input input;
+    QString missingInputs;  // what the user has still to type, as a row says it
     QList<Row> planned;
 
     Phase phase = Phase::Editing;

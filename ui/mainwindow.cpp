@@ -69,6 +69,13 @@ MainWindow::MainWindow(QWidget *parent)
     ui->pushStop->setEnabled(false);
     ui->progressBar->hide();
     ui->pushWeb->hide();
+    // The web button's row takes the height the list's rows leave, shown or
+    // not: with it shown and no row free to grow, every row of the grid grew
+    // and the list jumped under the pointer between two clicks.
+    int webRow = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    ui->gridLayout->getItemPosition(ui->gridLayout->indexOf(ui->pushWeb), &webRow, &column, &rowSpan, &columnSpan);
+    ui->gridLayout->setRowStretch(webRow, 1);
+    ui->gridLayout->setAlignment(ui->pushWeb, Qt::AlignTop | Qt::AlignHCenter);
 
     timeLine = new QTimeLine(DeviceManager::searchDurationMs, this);
     timeLine->setFrameRange(0, 100);

@@ -3,12 +3,18 @@
 #include "devicelist.h"
 #include "ipaddressedit.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -94,6 +100,7 @@ private slots:
     void applyRefusesIncompleteInputsAsTheDialogsDo();
     void reportIsRfc4180AndDefused();
     void familyColumnRestoresAnOldLayout();
+    void statesReadWhole();
 };
 
 void tst_AssignAddresses::numbering_data()
@@ -208,9 +215,12 @@ void tst_AssignAddresses::previewFollowsEveryChange()
     auto *gateway = dialog.findChild<IpAddressEdit *>(QStringLiteral("lineGateway"));
     dialog.findChild<IpAddressEdit *>(QStringLiteral("lineMask"))->setText(QStringLiteral("255.255.255.0"));
     first->setText(QStringLiteral("10.1.2.30"));
-    // No gateway yet: nothing to number.
+    // No gateway yet: nothing to number, and the rows say what is missing.
     QCOMPARE(column(tree, 4), (QStringList{"", ""}));
-    QCOMPARE(column(tree, 5).first(), QStringLiteral("Type the first address, mask and gateway"));
+    QCOMPARE(column(tree, 5).first(), QStringLiteral("Type the gateway"));
+    first->setText(QStringLiteral("..."));
+    QCOMPARE(column(tree, 5).first(), QStringLiteral("Type the first address and gateway"));
+    first->setText(QStringLiteral("10.1.2.30"));
 
     // Typed key by key, field by field.
     const QList<QLineEdit *> gatewayFields = gateway->findChildren<QLineEdit *>();
@@ -316,5 +326,59 @@ void tst_AssignAddresses::familyColumnRestoresAnOldLayout()
     QVERIFY(column(&tree, DeviceList::FamilyColumn).contains(QStringLiteral("Old protocol")));
 }
 
-QTEST_MAIN(tst_AssignAddresses)
+// Every state a row can come to, outcome or check, reads whole in its
+// column; a dialog that cannot be that wide still fits on the screen.
+void tst_AssignAddresses::statesReadWhole()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(screen.width() >= 1600, "the test's screen is meant to hold the dialog at its full width");
+    const QList<BaseDeviceInfo> selected{tavikA, orvelShared, orvelA, oldBox};
+    AssignAddressesDlg dialog(selected, selected + QList<BaseDeviceInfo>{orvelAlsoThere}, nullptr, workstation());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *tree = dialog.findChild<QTreeWidget *>(QStringLiteral("treePreview"));
+    const QString anyAddress = QStringLiteral("255.255.255.255");
+    QStringList states = column(tree, 5);
+    states << QStringLiteral("Confirmed: takes effect when the device restarts")
+           << QStringLiteral("Not heard at %1 yet: it takes the address when it restarts").arg(anyAddress)
+           << QStringLiteral("Not written: cancelled");
+    const int margin = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+    int right = 0;
+    for (int c = 0; c < 5; ++c)
+        right += tree->columnWidth(c);
+    const int visible = tree->viewport()->width() - right;
+    for (const QString &state : std::as_const(states))
+        QVERIFY2(tree->fontMetrics().horizontalAdvance(state) + margin <= visible, qPrintable(state));
+    QVERIFY(dialog.frameGeometry().width() <= screen.width() || dialog.width() <= screen.width());
+
+    // A device text far wider than any screen: the dialog stays on it.
+    BaseDeviceInfo wide = tavikB;
+    wide.serialNumber = QString(400, u'W');
+    AssignAddressesDlg wideDialog({wide}, {wide}, nullptr, workstation());
+    wideDialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wideDialog));
+    QVERIFY2(wideDialog.width() <= screen.width(), qPrintable(QString::number(wideDialog.width())));
+    QVERIFY(wideDialog.height() <= screen.height());
+}
+
+// The dialog at the width it takes on a technician's screen, not the
+// offscreen platform's 800 pixels.
+int main(int argc, char *argv[])
+{
+    // Beside the test, by a relative path: the platform's arguments are
+    // split at colons, which a Windows path has after its drive letter.
+    QTemporaryDir folder(QStringLiteral("screens-XXXXXX"));
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && folder.isValid()) {
+        QFile screens(folder.filePath(QStringLiteral("screens.json")));
+        if (screens.open(QIODevice::WriteOnly))
+            screens.write(R"({"screens": [{"name": "wide", "x": 0, "y": 0, "width": 1920, "height": 1080,)"
+                          R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        screens.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QDir::current().relativeFilePath(screens.fileName()).toLocal8Bit());
+    }
+    QApplication app(argc, argv);
+    tst_AssignAddresses test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_assignaddresses.moc"

@@ -282,9 +282,20 @@ void tst_MainWindow::webButtonFollowsSelection()
     // From the opposite state, so the change is the selection's doing.
     w.tree()->setCurrentItem(w.rowOf(webVisible ? QStringLiteral("10.232.2.3") : QStringLiteral("10.232.2.4")));
     QCOMPARE(web->isVisible(), !webVisible);
+    const QRect listBefore = w.tree()->geometry();
+    const QRect filterBefore = w.filter()->geometry();
+    const QRect assignBefore = w.child<QPushButton>("pushAssign")->geometry();
     w.tree()->setCurrentItem(w.rowOf(ip));
     QCOMPARE(web->isVisible(), webVisible);
     QVERIFY(w.child<QPushButton>("pushSetup")->isEnabled());
+    // Nothing else moves: a double click lands on the row it began on.
+    QApplication::processEvents();
+    QCOMPARE(w.tree()->geometry(), listBefore);
+    QCOMPARE(w.filter()->geometry(), filterBefore);
+    QCOMPARE(w.child<QPushButton>("pushAssign")->geometry(), assignBefore);
+    if (webVisible)
+        QCOMPARE(web->y(), w.child<QPushButton>("pushSetup")->geometry().bottom() + 1
+                               + w.window.centralWidget()->layout()->spacing());
     // A new search empties the list, and with it the selection.
     QTest::mouseClick(w.child<QPushButton>("pushStop"), Qt::LeftButton);
     QTest::mouseClick(w.child<QPushButton>("pushSearch"), Qt::LeftButton);
