@@ -463,6 +463,10 @@
         <source>Type the mask and gateway</source>
         <translation>Maske und Gateway eingeben</translation>
     </message>
+    <message>
+        <source>Not set: a Tavik device at %1 carries this serial number too, and would take the settings as well</source>
+        <translation>Nicht gesetzt: ein Tavik-Gerät unter %1 trägt dieselbe Seriennummer und nähme die Einstellungen ebenfalls an</translation>
+    </message>
 </context>
 <context>
     <name>BaseDeviceController</name>

@@ -37,6 +37,19 @@ bool sharesAddress(const BaseDeviceInfo &device, const QList<BaseDeviceInfo> &he
     return false;
 }
 
+// Where another Tavik box carrying the same serial number answers: the set
+// command goes by serial number, so both would take the settings.
+QString tavikTwinAt(const BaseDeviceInfo &device, const QList<BaseDeviceInfo> &heard)
+{
+    const QString address = RecordWriter::withoutPadding(device.ipAddress);
+    for (const BaseDeviceInfo &other : heard) {
+        const QString otherAddress = RecordWriter::withoutPadding(other.ipAddress);
+        if (other.deviceType == DeviceType::Tavik && other.serialNumber == device.serialNumber && otherAddress != address)
+            return otherAddress;
+    }
+    return QString();
+}
+
 // Every address another heard device answers from; a device's own stays
 // free for it.
 QSet<quint32> takenAddresses(const QList<BaseDeviceInfo> &heard, const QList<quint32> &own, quint32 gateway)
@@ -125,6 +138,8 @@ QList<Row> plan(const QList<BaseDeviceInfo> &selected, const QList<BaseDeviceInf
             row.refusal = Refusal::NoSettings;
         } else if (device.deviceType == DeviceType::OrvelDevs && sharesAddress(device, heard)) {
             row.refusal = Refusal::SharedAddress;
+        } else if (device.deviceType == DeviceType::Tavik && !(row.twinAt = tavikTwinAt(device, heard)).isEmpty()) {
+            row.refusal = Refusal::SharedSerial;
         } else if (!input.automatic) {
             while (next < broadcast
                    && (taken.contains(quint32(next)) || given.contains(quint32(next))
@@ -156,6 +171,10 @@ QString refusalText(const Row &row)
             .arg(RecordWriter::visibleText(RecordWriter::withoutPadding(row.device.ipAddress)));
     case Refusal::NetworkFull:
         return QCoreApplication::translate("AssignAddressesDlg", "Not set: no free address left in the network");
+    case Refusal::SharedSerial:
+        return QCoreApplication::translate("AssignAddressesDlg",
+                                           "Not set: a Tavik device at %1 carries this serial number too, and would take the settings as well")
+            .arg(RecordWriter::visibleText(row.twinAt));
     }
     return QString();
 }

@@ -23,6 +23,7 @@ enum class Refusal {
     NoSettings,     // the old and the new binary families
     SharedAddress,  // an OrvelDevs device: its settings would reach whichever device answers first
     NetworkFull,    // the numbering has run past the end of the network
+    SharedSerial,   // a Tavik device: another answering elsewhere has its serial number
 };
 
 struct Row
@@ -30,6 +31,7 @@ struct Row
     BaseDeviceInfo device;
     QString newAddress;  // empty with automatic addressing or a refusal
     Refusal refusal = Refusal::None;
+    QString twinAt;  // SharedSerial: where the other device answers
 };
 
 // One row per device of `selected`, in its order. `heard` is every record

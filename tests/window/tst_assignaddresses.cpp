@@ -185,6 +185,16 @@ void tst_AssignAddresses::refusedRows()
     dialog.findChild<QRadioButton *>(QStringLiteral("radioAuto"))->setChecked(true);
     QCOMPARE(column(tree, 4), (QStringList{"", "Automatic", "", "", "Automatic", "Automatic"}));
     QCOMPARE(column(tree, 5).last(), QStringLiteral("Ready"));
+
+    // A Tavik set command goes by serial number: a box elsewhere with the
+    // same one would take the settings too. The same box heard twice at its
+    // one address is no such box.
+    const BaseDeviceInfo twin = device(DeviceType::Tavik, QStringLiteral("10.232.0.29"), QStringLiteral("TVA"));
+    AssignAddressesDlg twins({tavikA, tavikB}, {tavikA, tavikB, tavikB, twin}, nullptr, workstation());
+    auto *twinTree = twins.findChild<QTreeWidget *>(QStringLiteral("treePreview"));
+    QCOMPARE(column(twinTree, 5).first(),
+             QStringLiteral("Not set: a Tavik device at 10.232.0.29 carries this serial number too, and would take the settings as well"));
+    QCOMPARE(column(twinTree, 5).last(), QStringLiteral("Type the first address, mask and gateway"));
 }
 
 void tst_AssignAddresses::proposedNetworkAndFirstFreeAddress()
