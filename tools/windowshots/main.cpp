@@ -59,7 +59,8 @@ int assignShots(QWidget &window, const QDir &folder)
         QTextStream(stderr) << "the dialog did not open" << Qt::endl;
         return 1;
     }
-    dialog->resize(1100, 400);
+    // As wide as the dialog makes itself, so the states read whole.
+    dialog->resize(dialog->width(), 400);
     dialog->findChild<IpAddressEdit *>(QStringLiteral("lineGateway"))->setText(QStringLiteral("10.231.0.254"));
     if (!save(*dialog, folder, QStringLiteral("assign-preview")))
         return 1;
@@ -173,6 +174,10 @@ int main(int argc, char *argv[])
     onePerDevice->setFocus();
     QTest::keyClick(onePerDevice, Qt::Key_Space);
     tree->setFocus();
+    // A device with a web page selected: every button of the side shows.
+    const QList<QTreeWidgetItem *> withPage = tree->findItems(QStringLiteral("10.231.0.161"), Qt::MatchExactly, 0);
+    if (!withPage.isEmpty())
+        tree->setCurrentItem(withPage.first());
     if (!save(window, folder, QStringLiteral("one-row-per-device")))
         return 1;
 
