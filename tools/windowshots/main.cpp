@@ -14,6 +14,7 @@
 #include "ipaddressedit.h"
 #include "logger.h"
 #include "mainwindow.h"
+#include "translations.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -116,6 +117,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Orvel Engineering"));
     QCoreApplication::setApplicationName(QStringLiteral("Skelvo"));
     Logger::init();
+    // In the system's language, as the program shows itself.
+    Translations::install();
     QStringList arguments = QCoreApplication::arguments().mid(1);
     const bool scaled = arguments.removeAll(QStringLiteral("--scaled")) > 0;
     const bool conflicts = arguments.removeAll(QStringLiteral("--conflicts")) > 0;
