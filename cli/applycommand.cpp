@@ -315,6 +315,7 @@ void ApplyCommand::onLaterLook(const QList<BaseDeviceInfo> &replies)
     }
     for (const BaseDeviceInfo &reply : replies)
         noteHeard(reply);
+    // A look is no round of the check's: it leaves those to count alone.
     for (Outcome &outcome : outcomes)
         outcome.heardThisRound = false;
 }

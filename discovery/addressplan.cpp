@@ -268,14 +268,10 @@ QList<AddressPlan::Checked> AddressPlan::check(const QList<Row> &rows, const QLi
             for (const BaseDeviceInfo &match : std::as_const(matches))
                 where.append(RecordWriter::withoutPadding(match.ipAddress) + QLatin1String(" (")
                              + AddressConflicts::describe(match) + QLatin1Char(')'));
-            if (row.family == DeviceType::Tavik)
-                refuse(i, tr("%1 devices carry this serial number: %2; a Tavik set command would reach all of them")
-                              .arg(matches.size())
-                              .arg(where.join(QLatin1String(", "))));
-            else
-                refuse(i, tr("%1 devices carry this serial number: %2; give the row its MAC address")
-                              .arg(matches.size())
-                              .arg(where.join(QLatin1String(", "))));
+            const QString reason = row.family == DeviceType::Tavik
+                                       ? tr("%1 devices carry this serial number: %2; a Tavik set command would reach all of them")
+                                       : tr("%1 devices carry this serial number: %2; give the row its MAC address");
+            refuse(i, reason.arg(matches.size()).arg(where.join(QLatin1String(", "))));
         }
         if (matches.isEmpty()) {
             if (!row.mac.isEmpty()) {

@@ -116,26 +116,29 @@ void AssignAddressesDlg::fitToStates()
 {
     // Wide enough that every state a row can come to reads whole, outcomes
     // and checks included, as far as the screen allows; the tool tip and
-    // the report hold a text wider still.
+    // the report hold a text wider still (a device's own error).
     ensurePolished();
     const QString anyAddress = QStringLiteral("255.255.255.255");
-    const QStringList states = {tr("Confirmed: takes effect when the device restarts"),
-                                tr("Written: the device restarts"),
-                                tr("Not heard at %1 yet: it takes the address when it restarts").arg(anyAddress),
-                                tr("Not heard at %1").arg(anyAddress),
-                                tr("Answers at %1").arg(anyAddress),
-                                tr("Not heard again"),
-                                tr("Not written: cancelled"),
-                                tr("Type the first address, mask and gateway")};
+    QStringList states = {allInputsMissingText()};
+    for (const Row &row : std::as_const(planned)) {
+        states.append(stateText(row));
+        Row later = row;
+        later.plan.newAddress = anyAddress;
+        later.heardAt = anyAddress;
+        for (const Outcome outcome : {Outcome::Writing, Outcome::Written, Outcome::Skipped}) {
+            later.outcome = outcome;
+            states.append(stateText(later));
+        }
+        for (const Check check : {Check::Answers, Check::NotHeard}) {
+            later.check = check;
+            states.append(stateText(later));
+        }
+    }
     QTreeWidget *tree = ui->treePreview;
     const int textMargin = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
-    QStringList shownStates = states;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        shownStates.append(tree->topLevelItem(i)->text(StateColumn));
-    int stateWidth = 0;
-    for (const QString &state : std::as_const(shownStates))
-        stateWidth = qMax(stateWidth, tree->fontMetrics().horizontalAdvance(state) + textMargin);
-    int wanted = stateWidth;
+    int wanted = 0;
+    for (const QString &state : std::as_const(states))
+        wanted = qMax(wanted, tree->fontMetrics().horizontalAdvance(state) + textMargin);
     for (int column = 0; column < StateColumn; ++column)
         wanted += tree->columnWidth(column);
     const QMargins margins = layout()->contentsMargins();
@@ -144,6 +147,11 @@ void AssignAddressesDlg::fitToStates()
     const QScreen *shownOn = parentWidget() ? parentWidget()->screen() : screen();
     const QRect available = shownOn ? shownOn->availableGeometry() : QRect(0, 0, wanted, height());
     resize(qMin(qMax(width(), wanted), available.width()), qMin(height(), available.height()));
+}
+
+QString AssignAddressesDlg::allInputsMissingText()
+{
+    return tr("Type the first address, mask and gateway");
 }
 
 AssignAddressesDlg::~AssignAddressesDlg()
@@ -216,7 +224,7 @@ void AssignAddressesDlg::updatePreview()
                                     tr("Type the gateway"),
                                     tr("Type the first address and gateway"),
                                     tr("Type the mask and gateway"),
-                                    tr("Type the first address, mask and gateway")};
+                                    allInputsMissingText()};
     missingInputs = missingTexts[missing];
     QList<AssignmentPlan::Row> rows;
     if (complete) {
@@ -259,7 +267,7 @@ QString AssignAddressesDlg::stateText(const Row &row) const
     switch (row.outcome) {
     case Outcome::None:
         if (phase == Phase::Editing && !input.automatic && row.plan.newAddress.isEmpty())
-            return missingInputs.isEmpty() ? tr("Type the first address, mask and gateway") : missingInputs;
+            return missingInputs.isEmpty() ? allInputsMissingText() : missingInputs;
         return tr("Ready");
     case Outcome::Writing:
         return tr("Writing…");

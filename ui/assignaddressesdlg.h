@@ -84,6 +84,7 @@ private:
     void saveReport();
     void showPhase();
     void fitToStates();
+    static QString allInputsMissingText();
 
     Ui::AssignAddressesDlg *ui = nullptr;
     QPointer<DeviceManager> manager;

@@ -134,12 +134,14 @@ QList<Row> plan(const QList<BaseDeviceInfo> &selected, const QList<BaseDeviceInf
     for (const BaseDeviceInfo &device : selected) {
         Row row;
         row.device = device;
+        const QString twinAt = device.deviceType == DeviceType::Tavik ? tavikTwinAt(device, heard) : QString();
         if (!hasSettings(device.deviceType)) {
             row.refusal = Refusal::NoSettings;
         } else if (device.deviceType == DeviceType::OrvelDevs && sharesAddress(device, heard)) {
             row.refusal = Refusal::SharedAddress;
-        } else if (device.deviceType == DeviceType::Tavik && !(row.twinAt = tavikTwinAt(device, heard)).isEmpty()) {
+        } else if (!twinAt.isEmpty()) {
             row.refusal = Refusal::SharedSerial;
+            row.twinAt = twinAt;
         } else if (!input.automatic) {
             while (next < broadcast
                    && (taken.contains(quint32(next)) || given.contains(quint32(next))
